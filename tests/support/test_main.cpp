@@ -1,0 +1,13 @@
+// gtest entry point shared by every test program. Widgets tests need a
+// QApplication; it also serves as the core application for the rest.
+#include <gtest/gtest.h>
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
