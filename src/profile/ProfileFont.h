@@ -16,7 +16,10 @@ namespace qor {
 
 using TColor = int32_t;
 
-constexpr TColor RgbToColor(int r, int g, int b) { return TColor(r & 0xFF) | TColor(g & 0xFF) << 8 | TColor(b & 0xFF) << 16; }
+constexpr TColor RgbToColor(int r, int g, int b)
+{
+    return TColor(r & 0xFF) | TColor(g & 0xFF) << 8 | TColor(b & 0xFF) << 16;
+}
 inline QColor ColorToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 inline TColor QColorToColor(const QColor &c) { return RgbToColor(c.red(), c.green(), c.blue()); }
 
@@ -51,7 +54,7 @@ struct TProfileFont {
 
     QFont ToQFont() const
     {
-        QFont font(Name, Size);
+        QFont font(Name, Size > 0 ? Size : 10);
         font.setBold(Style.Contains(fsBold));
         font.setItalic(Style.Contains(fsItalic));
         font.setUnderline(Style.Contains(fsUnderline));

@@ -18,9 +18,6 @@ namespace {
 const QString kStoreFolderKey = QStringLiteral("config/StoreFolder");
 const QString kDefaultWebHost = QStringLiteral("127.0.0.1:8080");
 
-// "qor.ini" may hold passwords and proxy credentials: only its owner reads it.
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
 // The skin colours: key of the skin colour file and the colour without one.
 struct SkinColorKey {
     const char *key;
@@ -28,9 +25,12 @@ struct SkinColorKey {
     TColor TUserProfile::*field;
 };
 const SkinColorKey kSkinColors[] = {
-    {"panel", "#D4D2D1", &TUserProfile::PanelColor},     {"dkpanel", "#B7B9BC", &TUserProfile::DarkPanelColor},
-    {"content", "#EEEDED", &TUserProfile::ContentColor}, {"text", "#000000", &TUserProfile::TextColor},
-    {"text2", "#6E6E6E", &TUserProfile::Text2Color},     {"winner", "#FFFFDD", &TUserProfile::WinnerColor},
+    {"panel", "#D4D2D1", &TUserProfile::PanelColor},
+    {"dkpanel", "#B7B9BC", &TUserProfile::DarkPanelColor},
+    {"content", "#EEEDED", &TUserProfile::ContentColor},
+    {"text", "#000000", &TUserProfile::TextColor},
+    {"text2", "#6E6E6E", &TUserProfile::Text2Color},
+    {"winner", "#FFFFDD", &TUserProfile::WinnerColor},
 };
 
 QString withSeparator(QString folder)
@@ -54,10 +54,7 @@ TProfileFont platformFont()
     return font;
 }
 
-QString programFolder()
-{
-    return withSeparator(QCoreApplication::applicationDirPath());
-}
+QString programFolder() { return withSeparator(QCoreApplication::applicationDirPath()); }
 
 bool caseLess(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
 
@@ -96,13 +93,14 @@ void TUserProfile::Load(const QString &fileName)
     // WriteDefaults may have moved the store folder.
     IniFile ini(StoreFolder + fileName);
     if (!ini.load())
-        throw ProfileError(QStringLiteral("Error while reading %1 with message: %2")
-                               .arg(ini.path(), ini.errorString()));
+        throw ProfileError(
+            QStringLiteral("Error while reading %1 with message: %2").arg(ini.path(), ini.errorString()));
 
     UserName = ini.readString("LOGIN", "username");
     const QString filePassword = ini.readString("LOGIN", "password");
     RememberPassword = ini.readBool("LOGIN", "remember_password", false);
-    Password = StoredPassword(filePassword);
+    // Without remember_password there is nothing to look up in the keyring.
+    Password = RememberPassword ? ReadSecret(kPasswordKey, filePassword) : filePassword;
 
     LoginNames.clear();
     for (int n = 1;; ++n) {
@@ -175,15 +173,28 @@ void TUserProfile::Load(const QString &fileName)
         ReadSkinColors();
 }
 
-QString TUserProfile::StoredPassword(const QString &fromFile)
+QString TUserProfile::ReadSecret(const QString &key, const QString &fromFile)
 {
-    FPasswordInVault = false;
-    // A password in the file is the fallback copy of a run without keyring.
-    if (!fromFile.isEmpty() || !RememberPassword || !FPasswords)
+    if (!fromFile.isEmpty() || !FPasswords)
         return fromFile;
-    const PasswordVault::ReadResult stored = FPasswords->read(kPasswordKey);
-    FPasswordInVault = stored.answered && !stored.password.isEmpty();
+    const PasswordVault::ReadResult stored = FPasswords->read(key);
+    if (stored.answered && !stored.password.isEmpty())
+        FKeysInVault.insert(key);
     return stored.password;
+}
+
+QString TUserProfile::StoreSecret(const QString &key, const QString &secret)
+{
+    if (secret.isEmpty()) {
+        if (FKeysInVault.contains(key) && FPasswords->remove(key))
+            FKeysInVault.remove(key);
+        return secret;
+    }
+    if (FPasswords && FPasswords->write(key, secret)) {
+        FKeysInVault.insert(key);
+        return QString();
+    }
+    return secret;
 }
 
 QString TUserProfile::SkinColorsPath() const
@@ -212,9 +223,10 @@ void TUserProfile::Save(const QString &fileName, bool showErrors)
             break;
         if (!showErrors)
             return;
-        const QString text = QStringLiteral("Error while saving %1 to folder %2 with message: %3\"%4\"%5"
-                                            "Do you want to change folder for saving?")
-                                 .arg(fileName, StoreFolder, QStringLiteral("\n"), error, QStringLiteral("\n"));
+        const QString text =
+            QStringLiteral("Error while saving %1 to folder %2 with message: %3\"%4\"%5"
+                           "Do you want to change folder for saving?")
+                .arg(fileName, StoreFolder, QStringLiteral("\n"), error, QStringLiteral("\n"));
         retry = Prompts.AskYesNo && Prompts.AskYesNo(text) && ChangeStoreFolder();
     } while (retry);
 }
@@ -231,15 +243,7 @@ bool TUserProfile::TrySave(const QString &fileName, QString &error)
 
     // The password goes to the keyring when one answers; only otherwise does
     // the owner-only file keep it.
-    QString filePassword;
-    if (!Password.isEmpty()) {
-        if (FPasswords && FPasswords->write(kPasswordKey, Password))
-            FPasswordInVault = true;
-        else
-            filePassword = Password;
-    } else if (FPasswordInVault && FPasswords->remove(kPasswordKey)) {
-        FPasswordInVault = false;
-    }
+    const QString filePassword = StoreSecret(kPasswordKey, Password);
 
     ini.writeString("LOGIN", "username", UserName);
     ini.writeString("LOGIN", "password", filePassword);
@@ -286,7 +290,7 @@ bool TUserProfile::TrySave(const QString &fileName, QString &error)
     for (int i = 0; i <= Tracks.size(); ++i)
         ini.writeString("SOUNDS", QStringLiteral("track%1").arg(i + 1), Tracks.value(i));
 
-    if (!ini.save(kOwnerOnly)) {
+    if (!ini.save(kFilePermissions)) {
         error = ini.errorString();
         return false;
     }
@@ -301,7 +305,7 @@ void TUserProfile::WriteDefaults(const QString &fileName)
         const QString path = StoreFolder + fileName;
         const QByteArray text = DefaultText();
         QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.setPermissions(kOwnerOnly) &&
+        if (file.open(QIODevice::WriteOnly) && file.setPermissions(kFilePermissions) &&
             file.write(text) == text.size() && file.commit())
             break;
         const QString error = file.errorString();

@@ -16,6 +16,8 @@
 #include "profile/ProfileFont.h"
 #include "profile/SettingsStore.h"
 
+#include <QFileDevice>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -67,7 +69,7 @@ public:
     QString UserName;
     QString Password; // kept in the keyring when one answers, else in the owner-only file
     bool RememberPassword = false;
-    QStringList LoginNames; // no two equal ignoring case
+    QStringList LoginNames;      // no two equal ignoring case
     QStringList ServerAddresses; // parallel to ServerNames
     QStringList ServerNames;
     QString CurrentServer;
@@ -158,15 +160,28 @@ public:
 
     // The keyring entry of the remembered log-on password.
     static constexpr const char *kPasswordKey = "login_password";
+    // "qor.ini" may hold passwords (when no keyring answers) and proxy
+    // credentials: it is created, and kept, readable by its owner only.
+    static constexpr QFileDevice::Permissions kFilePermissions =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+    // A remembered secret (the log-on password, the proxy password) kept
+    // under `key`: `fromFile` is the value "qor.ini" holds. A value in the
+    // file wins (it was stored while no keyring answered); otherwise the
+    // keyring is asked. Empty when neither holds one.
+    QString ReadSecret(const QString &key, const QString &fromFile);
+    // Hands `secret` to the keyring and returns what "qor.ini" must hold:
+    // empty when the keyring took it, the secret itself when no keyring
+    // answered. An empty secret removes the keyring's entry.
+    QString StoreSecret(const QString &key, const QString &secret);
 
 private:
     void ReadSkinColors();
     bool TrySave(const QString &path, QString &error);
-    QString StoredPassword(const QString &fromFile);
 
     std::unique_ptr<SettingsStore> FSettings;
     std::unique_ptr<PasswordVault> FPasswords;
-    bool FPasswordInVault = false;
+    QSet<QString> FKeysInVault; // entries this run read from or wrote to the keyring
 };
 
 // The program's profile; set by the program at start-up, null before.

@@ -51,14 +51,15 @@ TEST_F(IniFileTest, FirstMatchWinsAndCommentsAreNotKeys)
 TEST_F(IniFileTest, WriteReplacesInPlaceAppendsToSectionAndNeverDeletes)
 {
     IniFile ini = loaded("; kept comment\r\n[ONE]\r\nA=1\r\nb=2\r\n\r\n[TWO]\r\nc=3\r\nodd line\r\n");
-    ini.writeString("one", "B", "20");    // replaced where it stands
-    ini.writeString("ONE", "d", "4");     // appended after the section's last key, before the blank
-    ini.writeString("THREE", "e", "5");   // new section at the end
+    ini.writeString("one", "B", "20");  // replaced where it stands
+    ini.writeString("ONE", "d", "4");   // appended after the section's last key, before the blank
+    ini.writeString("THREE", "e", "5"); // new section at the end
     ini.writeInteger("two", "f", -6);
     ASSERT_TRUE(ini.save());
 
-    EXPECT_EQ(readAll(path()), QByteArray("; kept comment\r\n[ONE]\r\nA=1\r\nB=20\r\nd=4\r\n\r\n[TWO]\r\nc=3\r\n"
-                                          "odd line\r\nf=-6\r\n[THREE]\r\ne=5\r\n"));
+    EXPECT_EQ(readAll(path()),
+              QByteArray("; kept comment\r\n[ONE]\r\nA=1\r\nB=20\r\nd=4\r\n\r\n[TWO]\r\nc=3\r\n"
+                         "odd line\r\nf=-6\r\n[THREE]\r\ne=5\r\n"));
 }
 
 TEST_F(IniFileTest, WritesIntoAnEmptySectionAndAMissingFile)
@@ -77,14 +78,23 @@ TEST_F(IniFileTest, WritesIntoAnEmptySectionAndAMissingFile)
 
 TEST_F(IniFileTest, NumericReadsFallBackOnMissingEmptyOrBadValues)
 {
-    const IniFile ini = loaded("[N]\nplain=42\nneg=-1\nhex=0x1F\nempty=\nword=abc\ntail=12abc\nhuge=99999999999\n"
-                               "zero=0\nblank= 3 \n");
+    const IniFile ini =
+        loaded("[N]\nplain=42\nneg=-1\nhex=0x1F\nempty=\nword=abc\ntail=12abc\nhuge=99999999999\n"
+               "zero=0\nblank= 3 \n");
     struct Case {
         const char *key;
         int expected;
     };
-    for (const Case &c : {Case{"plain", 42}, {"neg", -1}, {"hex", 31}, {"empty", 77}, {"word", 77},
-                          {"tail", 77}, {"huge", 77}, {"zero", 0}, {"blank", 3}, {"missing", 77}})
+    for (const Case &c : {Case{"plain", 42},
+                          {"neg", -1},
+                          {"hex", 31},
+                          {"empty", 77},
+                          {"word", 77},
+                          {"tail", 77},
+                          {"huge", 77},
+                          {"zero", 0},
+                          {"blank", 3},
+                          {"missing", 77}})
         EXPECT_EQ(ini.readInteger("N", c.key, 77), c.expected) << c.key;
 
     EXPECT_TRUE(ini.readBool("N", "plain", false)); // any non-zero integer
@@ -107,8 +117,10 @@ TEST_F(IniFileTest, LineBreaksInValuesCannotPlantKeys)
 
 TEST_F(IniFileTest, ReadsUtf8AndOlderWindows1252Files)
 {
-    EXPECT_EQ(loaded("\xEF\xBB\xBF[A]\nname=Zo\xC3\xAB\n").readString("A", "name"), QString::fromUtf8("Zo\xC3\xAB"));
-    EXPECT_EQ(loaded("[A]\nname=Zo\xEB \x80\n").readString("A", "name"), QString::fromUtf8("Zo\xC3\xAB \xE2\x82\xAC"));
+    EXPECT_EQ(loaded("\xEF\xBB\xBF[A]\nname=Zo\xC3\xAB\n").readString("A", "name"),
+              QString::fromUtf8("Zo\xC3\xAB"));
+    EXPECT_EQ(loaded("[A]\nname=Zo\xEB \x80\n").readString("A", "name"),
+              QString::fromUtf8("Zo\xC3\xAB \xE2\x82\xAC"));
 }
 
 TEST_F(IniFileTest, UnreadableFileIsAnErrorAndSaveLeavesNoPartialFile)

@@ -88,6 +88,20 @@ TEST_F(PasswordTest, KeyringIsNotAskedWhenNothingIsRemembered)
     EXPECT_EQ(vault->writes, 0);
 }
 
+TEST_F(PasswordTest, OtherSecretsFollowTheSameRule)
+{
+    auto p = loaded();
+    EXPECT_EQ(p->StoreSecret("proxy_password", "px"), ""); // the keyring took it
+    EXPECT_EQ(p->ReadSecret("proxy_password", ""), "px");
+    EXPECT_EQ(p->ReadSecret("proxy_password", "in-file"), "in-file");
+    EXPECT_EQ(p->StoreSecret("proxy_password", ""), "");
+    EXPECT_FALSE(vault->entries.contains("proxy_password"));
+
+    vault->available = false;
+    EXPECT_EQ(p->StoreSecret("proxy_password", "px"), "px"); // the file must keep it
+    EXPECT_EQ(p->ReadSecret("proxy_password", ""), "");
+}
+
 TEST(KeychainVault, AnswersConsistentlyOrReportsNoKeyring)
 {
     // Without a keyring service every call fails fast; with one, what was

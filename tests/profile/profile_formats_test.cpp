@@ -52,7 +52,8 @@ TEST(ProfileFormats, MusicPackText)
 {
     EXPECT_EQ(TUserProfile::MusicPacksToText({"a.dat", "b.dat", "c.dat"}), "c.dat, b.dat, a.dat");
     EXPECT_EQ(TUserProfile::MusicPacksToText({}), "");
-    EXPECT_EQ(TUserProfile::TextToMusicPacks(" c.dat, b.dat,a.dat "), QStringList({"c.dat", "b.dat", "a.dat"}));
+    EXPECT_EQ(TUserProfile::TextToMusicPacks(" c.dat, b.dat,a.dat "),
+              QStringList({"c.dat", "b.dat", "a.dat"}));
     EXPECT_EQ(TUserProfile::TextToMusicPacks("   "), QStringList());
     EXPECT_EQ(TUserProfile::TextToMusicPacks("a,,b"), QStringList({"a", "", "b"}));
     EXPECT_EQ(TUserProfile::TextToMusicPacks("a,"), QStringList({"a", ""}));

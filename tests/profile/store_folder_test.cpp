@@ -51,7 +51,10 @@ protected:
         return p;
     }
 
-    std::optional<QString> remembered() const { return QSettingsStore(settingsPath()).value("config/StoreFolder"); }
+    std::optional<QString> remembered() const
+    {
+        return QSettingsStore(settingsPath()).value("config/StoreFolder");
+    }
 
     QTemporaryDir dir;
     std::shared_ptr<FakePasswordVault::State> vault = std::make_shared<FakePasswordVault::State>();
@@ -138,8 +141,8 @@ TEST_F(StoreFolderTest, SaveOffersAFolderChangeAndSavesThere)
     folders = {good()};
     p->Save("qor.ini", true);
     ASSERT_EQ(questions.size(), 2);
-    EXPECT_TRUE(questions[1].startsWith("Error while saving qor.ini to folder " + blocked() +
-                                        "/ with message: \n\""))
+    EXPECT_TRUE(
+        questions[1].startsWith("Error while saving qor.ini to folder " + blocked() + "/ with message: \n\""))
         << questions[1].toStdString();
     EXPECT_TRUE(questions[1].endsWith("\"\nDo you want to change folder for saving?"));
 
@@ -147,7 +150,8 @@ TEST_F(StoreFolderTest, SaveOffersAFolderChangeAndSavesThere)
     back->StoreFolder = good() + "/";
     back->Load("qor.ini");
     EXPECT_EQ(back->UserName, "mover");
-    EXPECT_EQ(readAll(good() + "/qor.ini").left(40), TUserProfile::DefaultText().left(40)); // defaults came first
+    EXPECT_EQ(readAll(good() + "/qor.ini").left(40),
+              TUserProfile::DefaultText().left(40)); // defaults came first
 }
 
 TEST_F(StoreFolderTest, SaveStopsWhenTheUserDeclinesOrCancels)
@@ -188,8 +192,8 @@ TEST_F(StoreFolderTest, RememberedFolderIsUsedWithItsSeparator)
 
 TEST_F(StoreFolderTest, NoPromptsMeansNoAndCancel)
 {
-    TUserProfile p(std::make_unique<QSettingsStore>(settingsPath()), std::make_unique<FakePasswordVault>(vault),
-                   blocked());
+    TUserProfile p(std::make_unique<QSettingsStore>(settingsPath()),
+                   std::make_unique<FakePasswordVault>(vault), blocked());
     p.Load("qor.ini");
     p.Save("qor.ini", true);
     EXPECT_FALSE(p.ChangeStoreFolder());

@@ -117,11 +117,12 @@ TEST_F(UserProfileTest, MissingKeysGiveTheReadFallbacks)
 
 TEST_F(UserProfileTest, ReadsEveryKeyOfAFullFile)
 {
-    auto p = loadFrom("[main]\r\nweb_host=games.example:9000\r\n[login]\r\nUserName=Bob\r\nremember_password=5\r\n"
-                      "current_server_ipname=Europe\r\n[Fonts]\r\nfont_chat_name=Liberation Sans\r\n"
-                      "font_chat_size=12\r\nfont_chat_color=255\r\nfont_chat_style=0,1\r\n"
-                      "font_userslist_style=3\r\nfont_me_italic=0\r\n[gui]\r\nalways_on_top=1\r\n"
-                      "show_connected_time=1\r\n[sounds]\r\nmute_all=1\r\nmusic_volume=300\r\nsound_volume=-4\r\n");
+    auto p = loadFrom(
+        "[main]\r\nweb_host=games.example:9000\r\n[login]\r\nUserName=Bob\r\nremember_password=5\r\n"
+        "current_server_ipname=Europe\r\n[Fonts]\r\nfont_chat_name=Liberation Sans\r\n"
+        "font_chat_size=12\r\nfont_chat_color=255\r\nfont_chat_style=0,1\r\n"
+        "font_userslist_style=3\r\nfont_me_italic=0\r\n[gui]\r\nalways_on_top=1\r\n"
+        "show_connected_time=1\r\n[sounds]\r\nmute_all=1\r\nmusic_volume=300\r\nsound_volume=-4\r\n");
     EXPECT_EQ(p->WebHost, "games.example:9000");
     EXPECT_EQ(p->UserName, "Bob");
     EXPECT_TRUE(p->RememberPassword);
@@ -215,8 +216,8 @@ TEST_F(UserProfileTest, SaveWritesEveryPropertyAndLoadReadsItBack)
     EXPECT_EQ(q->ServerAddresses, p->ServerAddresses);
     EXPECT_EQ(q->ChatFont, p->ChatFont);
     EXPECT_EQ(q->UsersListFont, p->UsersListFont);
-    EXPECT_EQ((std::vector{q->AwayColor, q->JoinLeaveColor, q->PrivateToColor, q->PrivateFromColor, q->MeColor,
-                           q->ServerColor, q->ErrorsColor}),
+    EXPECT_EQ((std::vector{q->AwayColor, q->JoinLeaveColor, q->PrivateToColor, q->PrivateFromColor,
+                           q->MeColor, q->ServerColor, q->ErrorsColor}),
               (std::vector<TColor>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_TRUE(q->MeItalic);
     EXPECT_TRUE(q->HideTaskbar && q->AlwaysOnTop && q->IncludeTimeBeforeName && q->ShowConnectedTime);
@@ -268,7 +269,7 @@ TEST_F(UserProfileTest, SkinColoursComeFromTheSkinFileWithFallbacks)
     auto p = loadFrom("[GUI]\r\nskin=night\r\n");
     EXPECT_EQ(p->PanelColor, 0x302010);
     EXPECT_EQ(p->TextColor, 255);
-    EXPECT_EQ(p->WinnerColor, 0);                                     // a bad value reads as 0
+    EXPECT_EQ(p->WinnerColor, 0);                                      // a bad value reads as 0
     EXPECT_EQ(p->DarkPanelColor, TUserProfile::HexToColor("#B7B9BC")); // missing key: the fallback
     EXPECT_EQ(p->SkinColorsPath(), dir.path() + "/skins/night.ini");
 
@@ -294,7 +295,8 @@ TEST_F(UserProfileTest, UnreadableSettingsFileIsAnErrorNotAnOverwrite)
         return false;
     };
     p->Save("qor.ini", true);
-    EXPECT_TRUE(asked.startsWith("Error while saving qor.ini to folder " + dir.path() + "/ with message: \n\""))
+    EXPECT_TRUE(
+        asked.startsWith("Error while saving qor.ini to folder " + dir.path() + "/ with message: \n\""))
         << asked.toStdString();
     EXPECT_TRUE(QFileInfo(dir.path() + "/qor.ini").isDir());
 }

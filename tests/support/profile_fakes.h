@@ -54,8 +54,8 @@ private:
 
 // A profile whose program folder and settings store are inside `folder`
 // (which ends without a separator), with a keyring that holds `vault`.
-inline std::unique_ptr<TUserProfile> makeTestProfile(const QString &folder,
-                                                     std::shared_ptr<FakePasswordVault::State> vault = nullptr)
+inline std::unique_ptr<TUserProfile>
+makeTestProfile(const QString &folder, std::shared_ptr<FakePasswordVault::State> vault = nullptr)
 {
     if (!vault)
         vault = std::make_shared<FakePasswordVault::State>();
