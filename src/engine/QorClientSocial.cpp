@@ -6,6 +6,8 @@
 
 #include "profile/IniFile.h"
 
+#include <QFileInfo>
+
 namespace qor {
 namespace {
 
@@ -80,6 +82,9 @@ void TQorClient::SaveIgnoreList()
         return;
     TUserProfile *profile = ActiveProfile();
     const QString path = profile->StoreFolder + TUserProfile::kFileName;
+    // A settings file starts from the profile's default text, never from this one key.
+    if (!QFileInfo::exists(path))
+        profile->WriteDefaults(TUserProfile::kFileName);
     IniFile ini(path);
     if (!ini.load()) {
         LogError(QStringLiteral("Ignore list not saved: %1").arg(ini.errorString()));
