@@ -57,4 +57,9 @@ QByteArray readSoundFixture(const QString &name)
     return file.readAll();
 }
 
+QString soundAssetPath(const QString &name)
+{
+    return QStringLiteral(QOR_SOUND_FIXTURES_DIR "/../../../assets/") + name;
+}
+
 } // namespace qor::testkit

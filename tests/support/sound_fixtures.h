@@ -16,4 +16,7 @@ QByteArray makeTestModule(int ticksPerRow = 1);
 // The bytes of tests/media/fixtures/<name>; empty when it cannot be read.
 QByteArray readSoundFixture(const QString &name);
 
+// Path of the committed media in assets/ ("sfx.dat", "music").
+QString soundAssetPath(const QString &name);
+
 } // namespace qor::testkit
