@@ -114,7 +114,9 @@ int64_t TCryptedFileStream::Write(const void *buffer, int64_t count)
         std::memcpy(scratch.data(), source + written, size_t(n));
         apply(scratch.data(), m_device->pos(), n);
         const int64_t w = m_device->write(reinterpret_cast<const char *>(scratch.data()), n);
-        if (w <= 0)
+        if (w < 0)
+            return written > 0 ? written : -1;
+        if (w == 0)
             break;
         written += w;
         if (w < n) // the key stream moved over bytes that were not stored

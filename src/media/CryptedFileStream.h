@@ -54,9 +54,8 @@ public:
     int64_t StartBlock() const { return m_startBlock; }
     void SetStartBlock(int64_t block) { m_startBlock = block; }
 
-    // As a file stream's read and write, with the cipher applied. Read gives
-    // the number of bytes read (-1 on a device error); Write the number
-    // written.
+    // As a file stream's read and write, with the cipher applied: the number
+    // of bytes transferred, or -1 when the device failed before any.
     int64_t Read(void *buffer, int64_t count);
     int64_t Write(const void *buffer, int64_t count);
 
