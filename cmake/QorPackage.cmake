@@ -7,14 +7,6 @@
 # `all`; without it, depend on OUTPUT yourself.
 include_guard(GLOBAL)
 
-# The built-in skin key, read from the one place that defines it.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../src/media/PackageKey.h _qor_skin_key_line
-     REGEX "kDefaultSkinPackageKey = 0x[0-9A-Fa-f]+")
-string(REGEX MATCH "0x[0-9A-Fa-f]+" QOR_DEFAULT_SKIN_PACKAGE_KEY "${_qor_skin_key_line}")
-if(NOT QOR_DEFAULT_SKIN_PACKAGE_KEY)
-  message(FATAL_ERROR "cannot find kDefaultSkinPackageKey in src/media/PackageKey.h")
-endif()
-
 function(qor_add_package)
   cmake_parse_arguments(ARG "ENCRYPT;SKIN_KEY" "OUTPUT;KEY;TARGET" "FILES" ${ARGN})
   if(NOT ARG_OUTPUT OR NOT ARG_FILES)
@@ -25,9 +17,16 @@ function(qor_add_package)
     list(APPEND options --encrypt)
   endif()
   if(ARG_SKIN_KEY)
+    # The built-in skin key, read from the one place that defines it.
+    file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../src/media/PackageKey.h key_line
+         REGEX "kDefaultSkinPackageKey = 0x[0-9A-Fa-f]+")
+    string(REGEX MATCH "0x[0-9A-Fa-f]+" skin_key "${key_line}")
+    if(NOT skin_key)
+      message(FATAL_ERROR "cannot find kDefaultSkinPackageKey in src/media/PackageKey.h")
+    endif()
     # The build always uses the built-in key, whatever the builder's own
     # settings say: pass it explicitly rather than --skin-key.
-    list(APPEND options --key ${QOR_DEFAULT_SKIN_PACKAGE_KEY})
+    list(APPEND options --key ${skin_key})
   elseif(DEFINED ARG_KEY)
     list(APPEND options --key ${ARG_KEY})
   endif()

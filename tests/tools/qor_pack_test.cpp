@@ -195,3 +195,23 @@ TEST_F(QorPackTool, WrongCommandLinesAndFailedCreatesExitWithTwo)
     }
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("p.dat")))) << "a failed create leaves no package";
 }
+
+TEST(QorAddPackage, TheBuildMakesSkinPackagesWithTheBuiltInKey)
+{
+    TZPackage package;
+    package.SetKey(kDefaultSkinPackageKey);
+    package.Load(QStringLiteral(QOR_BUILT_PACKAGE), true);
+    EXPECT_NE(package.Header().Encrypted, 0);
+    ASSERT_EQ(package.EntryCount(), 2);
+    EXPECT_EQ(package.EntryName(0), QStringLiteral("qor_pack_test.cpp"));
+    EXPECT_EQ(package.EntryName(1), QStringLiteral("README.md"));
+
+    const QStringList sources = {QStringLiteral("tests/tools/qor_pack_test.cpp"), QStringLiteral("README.md")};
+    for (int i = 0; i < 2; ++i) {
+        QFile source(QDir(QStringLiteral(QOR_SOURCE_DIR)).filePath(sources[i]));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray out;
+        ASSERT_TRUE(package.Extract(package.EntryName(i), out));
+        EXPECT_EQ(out, source.readAll()) << package.EntryName(i).toStdString();
+    }
+}
