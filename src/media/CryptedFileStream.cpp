@@ -105,7 +105,7 @@ int64_t TCryptedFileStream::Write(const void *buffer, int64_t count)
     if (!m_enabled)
         return m_device->write(static_cast<const char *>(buffer), count);
     // The caller's bytes stay untouched: encipher a copy, a piece at a time.
-    constexpr int64_t kPiece = 256 * 1024;
+    constexpr int64_t kPiece = int64_t(256) * 1024;
     std::vector<uint8_t> scratch(size_t(std::min(count, kPiece)));
     const auto *source = static_cast<const uint8_t *>(buffer);
     int64_t written = 0;

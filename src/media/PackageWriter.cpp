@@ -15,7 +15,7 @@ namespace qor {
 
 QByteArray PackageWriter::checkedName(const QString &name)
 {
-    const QByteArray bytes = toWire1252(name);
+    QByteArray bytes = toWire1252(name);
     if (bytes.size() > kPackageNameCapacity)
         throw PackageError(QStringLiteral("The entry name \"%1\" is longer than %2 characters")
                                .arg(name)

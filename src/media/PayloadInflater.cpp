@@ -10,7 +10,7 @@
 namespace qor {
 
 namespace {
-constexpr size_t kOutputPiece = 256 * 1024;
+constexpr size_t kOutputPiece = size_t(256) * 1024;
 }
 
 struct PayloadInflater::Zlib {

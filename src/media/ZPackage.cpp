@@ -12,7 +12,7 @@ namespace qor {
 
 namespace {
 
-constexpr int64_t kReadPiece = 1024 * 1024;
+constexpr int64_t kReadPiece = int64_t(1024) * 1024;
 
 // Blanks as the package names knew them: spaces and control characters.
 QString matchKey(const QString &name)
