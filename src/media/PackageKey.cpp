@@ -31,17 +31,17 @@ std::optional<int64_t> parsePackageKey(const QString &text)
     return int64_t(value);
 }
 
-int64_t SkinPackageKey(const QSettings &settings)
+int64_t SkinPackageKey(const SettingsStore &settings)
 {
-    const QVariant value = settings.value(QLatin1String(kSkinPackageKeySetting));
-    if (!value.isValid())
+    const std::optional<QString> value = settings.value(QLatin1String(kSkinPackageKeySetting));
+    if (!value)
         return kDefaultSkinPackageKey;
-    return parsePackageKey(value.toString()).value_or(kDefaultSkinPackageKey);
+    return parsePackageKey(*value).value_or(kDefaultSkinPackageKey);
 }
 
 int64_t SkinPackageKey()
 {
-    const QSettings settings(QSettings::UserScope, QStringLiteral("Qor"));
+    const QSettingsStore settings;
     return SkinPackageKey(settings);
 }
 

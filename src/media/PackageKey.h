@@ -1,13 +1,15 @@
 // Package keys as people write them, and the key of the skin packages.
 //
 // Skin packages are enciphered with one key for every skin. It is a setting
-// of the per-user settings store (organisation "Qor", value
+// of the per-user settings store (SettingsStore, value
 // "config/SkinPackageKey", written like any key below); without it the
-// built-in kDefaultSkinPackageKey applies, which is also what the build uses
-// for the skins it makes (qor-pack --skin-key).
+// built-in kDefaultSkinPackageKey applies. qor-pack --skin-key reads the same
+// setting; the build packs its skins with the built-in key whatever the
+// builder's setting says (qor_add_package SKIN_KEY).
 #pragma once
 
-#include <QSettings>
+#include "profile/SettingsStore.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -23,7 +25,7 @@ std::optional<int64_t> parsePackageKey(const QString &text);
 
 // The skin key from the given store, or the default when the value is
 // missing or not a key.
-int64_t SkinPackageKey(const QSettings &settings);
+int64_t SkinPackageKey(const SettingsStore &settings);
 // The same from the user's own store.
 int64_t SkinPackageKey();
 

@@ -38,7 +38,7 @@ TEST(PackageKey, ParsesHexadecimalAndSignedDecimal)
 TEST(PackageKey, TheSkinKeySettingFallsBackToTheBuiltInValue)
 {
     QTemporaryDir dir;
-    QSettings settings(dir.filePath(QStringLiteral("qor.conf")), QSettings::IniFormat);
+    QSettingsStore settings(dir.filePath(QStringLiteral("qor.conf")));
     EXPECT_EQ(SkinPackageKey(settings), kDefaultSkinPackageKey);
     settings.setValue(QLatin1String(kSkinPackageKeySetting), QStringLiteral("not a key"));
     EXPECT_EQ(SkinPackageKey(settings), kDefaultSkinPackageKey);
