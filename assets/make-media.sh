@@ -29,7 +29,7 @@ encode() { # in.wav out.mp3 [quality]
 # say NAME VOICE PITCH SPEED TEXT: a spoken line, trimmed, lightly roomed, levelled.
 say() {
   espeak-ng -v "$2" -p "$3" -s "$4" -w "$tmp/wav/$1.raw.wav" "$5"
-  sox "$tmp/wav/$1.raw.wav" -r 22050 -c 1 "$tmp/wav/$1.wav" \
+  sox -D "$tmp/wav/$1.raw.wav" -r 22050 -c 1 "$tmp/wav/$1.wav" \
     silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse \
     reverb 15 50 40 gain -n -1 pad 0.02 0.1
 }
@@ -50,15 +50,15 @@ crowd() { # NAME TEXT SPEED pitch...
   for p in "$@"; do
     i=$((i + 1))
     espeak-ng -v en-us+m$((i % 7 + 1)) -p "$p" -s "$speed" -w "$tmp/wav/$name.$i.raw.wav" "$text"
-    sox "$tmp/wav/$name.$i.raw.wav" -r 22050 -c 1 "$tmp/wav/$name.$i.wav" pad "0.0$i" 0
+    sox -D "$tmp/wav/$name.$i.raw.wav" -r 22050 -c 1 "$tmp/wav/$name.$i.wav" pad "0.0$i" 0
   done
-  sox -m "$tmp/wav/$name".[0-9].wav "$tmp/wav/$name.voices.wav"
+  sox -D -m "$tmp/wav/$name".[0-9].wav "$tmp/wav/$name.voices.wav"
 }
 crowd gasp "Oooh!" 120 60 75 90 40
-sox -m "$tmp/wav/gasp.voices.wav" "$tmp/wav/gasp_breath.wav" "$tmp/wav/gasp.wav" \
+sox -D -m "$tmp/wav/gasp.voices.wav" "$tmp/wav/gasp_breath.wav" "$tmp/wav/gasp.wav" \
   reverb 30 gain -n -1
 crowd boo2 "Boooooo" 70 15 25 35 10
-sox "$tmp/wav/boo2.voices.wav" "$tmp/wav/boo2.wav" reverb 40 gain -n -2
+sox -D "$tmp/wav/boo2.voices.wav" "$tmp/wav/boo2.wav" reverb 40 gain -n -2
 
 for name in intro_voice bling1 clock3 clock chfx1 final_round LookWhoMovesUpTheRanks \
             gasp WeHaveATokenWinner clap3 boo2; do

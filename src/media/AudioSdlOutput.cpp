@@ -16,6 +16,9 @@ bool SdlAudioOutput::open(AudioMixer &mixer, int rate, std::string &error)
     close();
     m_mixer = &mixer;
 
+    // SDL starts its event subsystem with audio, which would otherwise take
+    // over SIGINT and SIGTERM from the program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     m_subsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (m_subsystemStarted && openDevice(rate, error))
         return true;

@@ -85,7 +85,8 @@ TEST_F(AudioLibraryTest, Mp3StreamDecodesToSoundOfItsLength)
         const char *file;
         double seconds;
     };
-    for (const Case &c : {Case{"tone-440-500ms.mp3", 0.5}, Case{"tone-660-300ms.mp3", 0.3}}) {
+    for (const Case &c : {Case{"tone-440-500ms.mp3", 0.5}, Case{"tone-660-300ms.mp3", 0.3},
+                          Case{"stereo-44k-400ms.mp3", 0.4}}) {
         SCOPED_TRACE(c.file);
         const QByteArray mp3 = testkit::readSoundFixture(c.file);
         ASSERT_FALSE(mp3.isEmpty());
