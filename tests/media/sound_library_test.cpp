@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <cmath>
@@ -111,6 +112,20 @@ TEST_F(AudioLibraryTest, DataThatIsNeitherModuleNorStreamIsRefused)
     EXPECT_EQ(lib->errorText(), "Unknown file format");
     EXPECT_EQ(lib->streamOpen(nullptr, memoryMode, 0, 10), nullptr);
     EXPECT_EQ(lib->getError(), int(AudioError::InvalidParam));
+}
+
+TEST_F(AudioLibraryTest, WithoutTheMemoryBitTheDataNamesAFile)
+{
+    init();
+    const QByteArray file = QFile::encodeName(testkit::soundFixturePath("tone-660-300ms.mp3"));
+    StreamHandle s = lib->streamOpen(file.constData(), audio::kModeLoopOff, 0, 0);
+    ASSERT_NE(s, nullptr) << lib->errorText();
+    const int channel = lib->streamPlay(audio::kFreeChannel, s);
+    const Rendered r = playToEnd(*out, [&] { return lib->isChannelPlaying(channel); });
+    EXPECT_NEAR(double(r.frames) / kRate, 0.3, 0.03);
+
+    EXPECT_EQ(lib->loadSong("/nonexistent/song.mod", 0, 0, audio::kModeLoopOff), nullptr);
+    EXPECT_EQ(lib->errorText(), "File not found");
 }
 
 TEST_F(AudioLibraryTest, SetUpOnlyBeforeInitAndPlayOnlyAfter)

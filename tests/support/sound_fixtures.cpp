@@ -49,9 +49,14 @@ QByteArray makeTestModule(int ticksPerRow)
     return mod;
 }
 
+QString soundFixturePath(const QString &name)
+{
+    return QStringLiteral(QOR_SOUND_FIXTURES_DIR "/") + name;
+}
+
 QByteArray readSoundFixture(const QString &name)
 {
-    QFile file(QStringLiteral(QOR_SOUND_FIXTURES_DIR "/") + name);
+    QFile file(soundFixturePath(name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();

@@ -13,7 +13,9 @@ namespace qor::testkit {
 // runs 64 x ticksPerRow x 20 ms (1.28 s at 1 tick per row).
 QByteArray makeTestModule(int ticksPerRow = 1);
 
-// The bytes of tests/media/fixtures/<name>; empty when it cannot be read.
+// The path and the bytes of tests/media/fixtures/<name>; the bytes are
+// empty when the file cannot be read.
+QString soundFixturePath(const QString &name);
 QByteArray readSoundFixture(const QString &name);
 
 // Path of the committed media in assets/ ("sfx.dat", "music").
