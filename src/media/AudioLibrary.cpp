@@ -339,7 +339,10 @@ int AudioLibrary::startStream(int channel, StreamHandle stream, bool paused)
         fail(AudioError::Play);
         return -1;
     }
-    slot.serial = (slot.serial + 1) % kSerialLimit;
+    // One counter for every channel, kept across close and init: a handle
+    // from before a re-init never names a sound started after it.
+    slot.serial = m_nextSerial;
+    m_nextSerial = (m_nextSerial + 1) % kSerialLimit;
     slot.volume = 255;
     slot.pan = audio::kPanCentre;
     slot.voice = m_mixer.start(entry->stream, 1.0f, 1.0f, true);

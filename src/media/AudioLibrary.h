@@ -148,6 +148,7 @@ private:
     std::map<ModuleHandle, ModuleEntry> m_modules;
     std::map<StreamHandle, StreamEntry> m_streams;
     std::vector<Channel> m_channels;
+    uint32_t m_nextSerial = 1;
 };
 
 } // namespace qor

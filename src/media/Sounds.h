@@ -48,7 +48,8 @@ public:
     const QStringList &PackErrors() const { return m_packErrors; }
 
     // Sounds by entry name. A name found in no package plays nothing and
-    // returns none; load and play failures raise SoundError.
+    // returns none; load and play failures raise SoundError, a package
+    // whose file went missing or is damaged raises PackageError.
     TSound *Find(const QString &name) const;
     TSound *Play(const QString &name, TSoundCategory category, bool loop, int volume);
     TSound *Queue(const QString &name, TSoundCategory category, bool loop, int volume);
@@ -68,7 +69,8 @@ public:
     void SetMusicScale(float scale);
 
     // The heartbeat: moves the queue on, starts the next track, frees
-    // finished music.
+    // finished music. Raises like Play; the index has moved on by then, so
+    // the next Tick tries the following track.
     void Tick();
 
     float SoundScale() const { return m_effectsScale; }

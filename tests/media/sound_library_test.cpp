@@ -243,6 +243,8 @@ TEST_F(AudioLibraryTest, LoadedSoundsSurviveCloseAndPlayAfterInitAgain)
     init();
     const int again = lib->streamPlay(audio::kFreeChannel, s);
     ASSERT_GE(again, 0);
+    EXPECT_NE(again, channel) << "a handle from before the re-init stays stale";
+    EXPECT_FALSE(lib->isChannelPlaying(channel));
     const Rendered r = playToEnd(*out, [&] { return lib->isChannelPlaying(again); });
     EXPECT_NEAR(double(r.frames) / kRate, 0.3, 0.03);
 }
