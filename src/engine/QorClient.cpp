@@ -91,6 +91,11 @@ void TQorClient::Connect(const QString &host)
         Disconnect();
     // The reader uses the socket: it must be gone before the socket is replaced.
     ReleaseReaderThread();
+    // An error of the previous connection would stop the new reader and fail
+    // the next logon wait.
+    const QString stale = TakeLastError();
+    if (!stale.isEmpty())
+        LogError(stale);
     m_tcp = std::make_unique<TcpSocket>();
     m_frames.clear();
     if (OnWork)
