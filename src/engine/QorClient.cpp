@@ -187,6 +187,12 @@ int64_t TQorClient::ReaderPasses() const { return m_reader ? m_reader->Passes() 
 
 void TQorClient::Enqueue(std::unique_ptr<TQorCommand> command) { m_outbound.Push(std::move(command)); }
 
+void TQorClient::EnqueueRequest(std::unique_ptr<TQorCommand> command)
+{
+    m_clock->sleepMs(Timings.RequestPauseMs);
+    Enqueue(std::move(command));
+}
+
 bool TQorClient::IsPending(uint8_t code) const { return m_outbound.ContainsCode(code); }
 
 std::unique_ptr<TQorCommand> TQorClient::ReadCommand(int timeoutMs)
