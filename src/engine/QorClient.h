@@ -84,22 +84,7 @@ public:
     // --- Logon, logout, settings and discovery (declared by that feature) ----
 
     // --- Rooms and game requests (declared by that feature) ----------------
-
-    // --- Chat and social (declared by that feature) -------------------------
-
-    // --- HTTP downloads and photo upload (declared by that feature) ---------
-
-    // --- Model -------------------------------------------------------------
-    TQorClientRoom *GetRoom(int index) const { return Rooms.at(size_t(index)).get(); }
-    int RoomCount() const { return int(Rooms.size()); }
-    TQorClientRoom *FindRoom(int32_t roomId) const;
-    int32_t CurrentRoomId() const { return CurrentRoom ? CurrentRoom->Id() : -1; }
-    // The own user's name when connected, else "<not connected>".
-    QString GetUserName() const;
-    // Releases the current room and raises OnRoomLeft (nothing without one).
-    void LeaveCurrentRoom(double stamp);
-
-    // --- Rooms and game (QorClientRooms.cpp) -------------------------------
+    // (QorClientRooms.cpp)
     // Requests: each is dropped silently unless logged on and its own
     // conditions hold; otherwise a stamped command is queued after the
     // request pause (Timings.RequestPauseMs).
@@ -122,7 +107,8 @@ public:
     // the request pause, Enqueue.
     void QueueRequest(TQorCommandHeader header, const QByteArray &payload = {});
 
-    // --- Chat and social (QorClientChat.cpp, QorClientSocial.cpp) ----------
+    // --- Chat and social (declared by that feature) -------------------------
+    // (QorClientChat.cpp, QorClientSocial.cpp)
     // The chat-line entry: a plain line is sent to the room as typed, a line
     // starting with "/" is a command. Errors become kind-5 lines from "parser".
     void SendMessage(const QString &line, int32_t roomId);
@@ -174,10 +160,18 @@ public:
     TUserProfile *ActiveProfile() const { return Profile ? Profile : UserProfile; }
 
     TUserProfile *Profile = nullptr; // not owned; null: the global UserProfile
-    QStringList IgnoreList;
-    QStringList BuddyList;
-    QString LastPrivateSender;
-    // --- end of rooms, game, chat and social ---------------------------------
+
+    // --- HTTP downloads and photo upload (declared by that feature) ---------
+
+    // --- Model -------------------------------------------------------------
+    TQorClientRoom *GetRoom(int index) const { return Rooms.at(size_t(index)).get(); }
+    int RoomCount() const { return int(Rooms.size()); }
+    TQorClientRoom *FindRoom(int32_t roomId) const;
+    int32_t CurrentRoomId() const { return CurrentRoom ? CurrentRoom->Id() : -1; }
+    // The own user's name when connected, else "<not connected>".
+    QString GetUserName() const;
+    // Releases the current room and raises OnRoomLeft (nothing without one).
+    void LeaveCurrentRoom(double stamp);
 
     // --- Thread-safe values ----------------------------------------------
     QString LastError() const;

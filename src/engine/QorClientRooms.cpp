@@ -18,10 +18,7 @@ namespace qor {
 void TQorClient::QueueRequest(TQorCommandHeader header, const QByteArray &payload)
 {
     header.PayloadLength = uint16_t(payload.size());
-    std::unique_ptr<TQorCommand> command = BuildCommand(header, payload.isEmpty() ? nullptr : payload.constData());
-    if (Timings.RequestPauseMs > 0)
-        m_clock->sleepMs(Timings.RequestPauseMs);
-    Enqueue(std::move(command));
+    EnqueueRequest(BuildCommand(header, payload.isEmpty() ? nullptr : payload.constData()));
 }
 
 void TQorClient::RequestRoomsList()
