@@ -109,6 +109,16 @@ TEST_F(SocialLists, GuestsKeepNothing)
     EXPECT_FALSE(QFile::exists(path("qor.ini")));
 }
 
+TEST_F(SocialLists, DisconnectSavesTheIgnoreListOfTheLoggedOnMember)
+{
+    client->IgnoreList = {"bob"};
+    client->Disconnect(); // not logged on: nothing
+    EXPECT_FALSE(QFile::exists(path("qor.ini")));
+    client->LoggedOn = true;
+    client->Disconnect();
+    EXPECT_TRUE(fileText("qor.ini").contains("ignoredusers_Me=bob"));
+}
+
 TEST_F(SocialLists, TheEngineSavesBothWhenItEnds)
 {
     client->IgnoreList = {"bob"};
