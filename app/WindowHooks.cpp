@@ -1,0 +1,77 @@
+// Where the program connects the logon wizard to the windows it hands over
+// to. The main window and the single-instance guard are built in files of
+// their own; until they are joined here the program runs with a small
+// logged-on window of its own and without a guard.
+#include "app/WindowHooks.h"
+
+#include "engine/QorClient.h"
+#include "ui/FormLogon.h"
+#include "ui/FormLogonHooks.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qor {
+
+namespace {
+
+// A plain window that shows who is logged on and offers the two ways out a
+// main window has: back to the logon wizard, or quit.
+class LoggedOnWindow : public QWidget {
+public:
+    explicit LoggedOnWindow(TFormLogon *wizard) : FWizard(wizard)
+    {
+        setWindowTitle(QStringLiteral("QOR - Snapquill"));
+        auto *label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(QStringLiteral("Logged on as %1.")
+                           .arg(QorClient ? QorClient->GetUserName() : QStringLiteral("<not connected>")));
+        auto *back = new QPushButton(QStringLiteral("&Back"), this);
+        auto *quit = new QPushButton(QStringLiteral("E&xit"), this);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(label);
+        layout->addWidget(back);
+        layout->addWidget(quit);
+        connect(back, &QPushButton::clicked, this, [this] {
+            FBackToWizard = true;
+            close();
+        });
+        connect(quit, &QPushButton::clicked, this, [this] { close(); });
+        resize(320, 140);
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        QWidget::closeEvent(event);
+        if (!FWizard)
+            return;
+        if (FBackToWizard) {
+            FBackToWizard = false;
+            if (QorClient)
+                QorClient->Disconnect();
+            FWizard->RestartWizard();
+        } else {
+            FWizard->close();
+        }
+    }
+
+private:
+    QPointer<TFormLogon> FWizard;
+    bool FBackToWizard = false;
+};
+
+} // namespace
+
+void installWindowHooks()
+{
+    FormLogonHooks &hooks = formLogonHooks();
+    hooks.CreateMainWindow = [](TFormLogon *wizard) -> QWidget * { return new LoggedOnWindow(wizard); };
+    // The single-instance guard joins here once it exists:
+    // hooks.CreateInstanceGuard = [](TFormLogon *wizard) -> QObject * { ... };
+}
+
+} // namespace qor

@@ -1,0 +1,62 @@
+// qor, the desktop client: the globals, the logon wizard as the first and
+// last window, and the message loop.
+#include "app/ProgramOptions.h"
+#include "app/QorProgram.h"
+#include "app/WindowHooks.h"
+#include "ui/FormLogon.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <memory>
+
+using namespace qor;
+
+namespace {
+
+ProgramOptions parseOptions(const QApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("QOR - Snapquill, the caption party game client"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption webHost(QStringLiteral("web-host"),
+                                     QStringLiteral("The game's web server (default: qor.ini [MAIN] web_host)."),
+                                     QStringLiteral("HOST[:PORT]"));
+    const QCommandLineOption store(QStringLiteral("store"),
+                                   QStringLiteral("Keep qor.ini and the lists in DIR for this run."),
+                                   QStringLiteral("DIR"));
+    parser.addOption(webHost);
+    parser.addOption(store);
+    parser.process(app);
+    return {parser.value(webHost).trimmed(), parser.value(store)};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qor"));
+    QApplication::setApplicationVersion(QStringLiteral("1.2"));
+    const ProgramOptions options = parseOptions(app);
+
+    // The application title, also the caption of the start-up error boxes.
+    QApplication::setApplicationDisplayName(QStringLiteral("QOR - Snapquill"));
+    QorProgram program;
+    if (!program.Start(options))
+        return 1;
+
+    // The wizard stays the main window while hidden; closing it ends the run.
+    app.setQuitOnLastWindowClosed(false);
+    installWindowHooks();
+    int result = 0;
+    {
+        auto wizard = std::make_unique<TFormLogon>();
+        QObject::connect(wizard.get(), &TFormLogon::WizardClosed, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        wizard->show();
+        result = app.exec();
+    }
+    return result;
+}
