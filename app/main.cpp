@@ -14,7 +14,7 @@ using namespace qor;
 
 namespace {
 
-ProgramOptions parseOptions(const QApplication &app)
+ProgramOptions parseOptions(const QCoreApplication &app)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("QOR - Snapquill, the caption party game client"));
@@ -36,10 +36,15 @@ ProgramOptions parseOptions(const QApplication &app)
 
 int main(int argc, char **argv)
 {
+    QCoreApplication::setApplicationName(QStringLiteral("qor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));
+    // The options first, so --help and --version need no display.
+    ProgramOptions options;
+    {
+        QCoreApplication core(argc, argv);
+        options = parseOptions(core);
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("qor"));
-    QApplication::setApplicationVersion(QStringLiteral("1.2"));
-    const ProgramOptions options = parseOptions(app);
 
     // The application title, also the caption of the start-up error boxes.
     QApplication::setApplicationDisplayName(QStringLiteral("QOR - Snapquill"));

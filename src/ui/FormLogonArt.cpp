@@ -95,6 +95,52 @@ QIcon formLogonArrowIcon()
     return QIcon(pixmap);
 }
 
+QPixmap formLogonWizardPicture(QSize size)
+{
+    QPixmap pixmap = transparentPixmap(size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = size.width(), h = size.height();
+    // The round's picture: a small landscape in a frame.
+    const QRectF frame(w * 0.05, h * 0.12, w * 0.42, h * 0.76);
+    p.setPen(QPen(QColor(120, 90, 50), 3));
+    p.setBrush(QColor(150, 200, 240));
+    p.drawRect(frame);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 220, 80));
+    p.drawEllipse(QPointF(frame.right() - frame.width() * 0.25, frame.top() + frame.height() * 0.28),
+                  frame.height() * 0.12, frame.height() * 0.12);
+    QPainterPath hills;
+    hills.moveTo(frame.left() + 1.5, frame.bottom() - 1.5);
+    hills.lineTo(frame.left() + 1.5, frame.bottom() - frame.height() * 0.3);
+    hills.quadTo(frame.left() + frame.width() * 0.3, frame.bottom() - frame.height() * 0.6,
+                 frame.center().x(), frame.bottom() - frame.height() * 0.32);
+    hills.quadTo(frame.right() - frame.width() * 0.2, frame.bottom() - frame.height() * 0.5, frame.right() - 1.5,
+                 frame.bottom() - frame.height() * 0.25);
+    hills.lineTo(frame.right() - 1.5, frame.bottom() - 1.5);
+    hills.closeSubpath();
+    p.setBrush(QColor(90, 160, 80));
+    p.drawPath(hills);
+    // Captions competing for it.
+    const QColor bubbles[3] = {QColor(255, 214, 90), QColor(190, 225, 255), QColor(255, 190, 200)};
+    for (int i = 0; i < 3; ++i) {
+        const QRectF bubble(w * 0.53 + (i % 2) * w * 0.06, h * (0.06 + i * 0.31), w * 0.38, h * 0.24);
+        p.setPen(QPen(QColor(60, 70, 110), 1));
+        p.setBrush(bubbles[i]);
+        p.drawRoundedRect(bubble, bubble.height() / 2, bubble.height() / 2);
+        QPolygonF tail;
+        tail << QPointF(bubble.left() + 10, bubble.center().y() - 3) << QPointF(bubble.left() - 10, bubble.center().y() + 4)
+             << QPointF(bubble.left() + 12, bubble.center().y() + 5);
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(tail);
+        p.setBrush(QColor(40, 50, 90));
+        for (int d = -1; d <= 1; ++d)
+            p.drawEllipse(QPointF(bubble.center().x() + d * bubble.height() * 0.45, bubble.center().y()),
+                          bubble.height() * 0.1, bubble.height() * 0.1);
+    }
+    return pixmap;
+}
+
 QPixmap formLogonBrowserPicture(const QString &address)
 {
     QPixmap pixmap = transparentPixmap(kAnimationPanelSize);

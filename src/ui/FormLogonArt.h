@@ -14,6 +14,8 @@ namespace qor {
 
 QPixmap formLogonLogo(QSize size);
 QIcon formLogonArrowIcon();
+// The login page's picture: a framed round picture with captions about it.
+QPixmap formLogonWizardPicture(QSize size);
 
 // The animation panel's size and its pictures.
 constexpr QSize kAnimationPanelSize{360, 256};

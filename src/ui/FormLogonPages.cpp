@@ -96,7 +96,8 @@ void setColors(QWidget *w, std::optional<QColor> background, std::optional<QColo
     QPalette pal = w->palette();
     if (background) {
         pal.setColor(backgroundRole, *background);
-        if (backgroundRole == QPalette::Window)
+        // Check boxes show the panel behind them.
+        if (backgroundRole == QPalette::Window && !qobject_cast<QCheckBox *>(w))
             w->setAutoFillBackground(true);
     }
     if (text) {
@@ -271,6 +272,11 @@ QWidget *TFormLogon::BuildStep1()
     auto *body = new QVBoxLayout;
     body->setContentsMargins(12, 10, 12, 0);
     body->addLayout(form);
+    body->addStretch(1);
+    auto *picture = new QLabel(page);
+    picture->setObjectName(QStringLiteral("imStep1"));
+    picture->setPixmap(formLogonWizardPicture(QSize(260, 120)));
+    body->addWidget(picture, 0, Qt::AlignHCenter);
     body->addStretch(1);
     auto *loginRow = buttonRow({btLogin, btTrial});
     body->addLayout(loginRow);

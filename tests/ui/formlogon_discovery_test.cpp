@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -186,6 +187,27 @@ TEST_F(FormLogonDiscovery, ProxyPanelLoadsEnablesAndStoresTheEngineValues)
     QTest::mouseClick(wizard->btStep0, Qt::LeftButton);
     EXPECT_EQ(page(), "tsStep1");
     EXPECT_EQ(http.hits("/qor/hostsa.txt"), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormLogonDiscovery, SkinColoursRecolourTheWindow)
+{
+    profile->Skin = "night";
+    profile->PanelColor = 0x00302010;   // red 0x10, green 0x20, blue 0x30
+    profile->ContentColor = 0x00FFEEDD;
+    profile->TextColor = 0x000000F0;
+    profile->Text2Color = 0x0000F000;
+    startWizard();
+    EXPECT_EQ(wizard->palette().color(QPalette::Window), QColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(wizard->lStep1->palette().color(QPalette::Window), QColor(0xDD, 0xEE, 0xFF));
+    EXPECT_EQ(wizard->lStep1->palette().color(QPalette::WindowText), QColor(0xF0, 0, 0));
+    EXPECT_EQ(wizard->ePassword->palette().color(QPalette::Base), QColor(0xDD, 0xEE, 0xFF));
+    EXPECT_EQ(wizard->lStep2ErrorInfo->palette().color(QPalette::Window), QColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(wizard->gbProxy->palette().color(QPalette::WindowText), QColor(0, 0xF0, 0));
+    screenshot("step1_skinned");
 }
 
 } // namespace
