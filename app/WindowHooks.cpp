@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qor {
@@ -25,10 +26,8 @@ public:
     explicit LoggedOnWindow(TFormLogon *wizard) : FWizard(wizard)
     {
         setWindowTitle(QStringLiteral("QOR - Snapquill"));
-        auto *label = new QLabel(this);
+        label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);
-        label->setText(QStringLiteral("Logged on as %1.")
-                           .arg(QorClient ? QorClient->GetUserName() : QStringLiteral("<not connected>")));
         auto *back = new QPushButton(QStringLiteral("&Back"), this);
         auto *quit = new QPushButton(QStringLiteral("E&xit"), this);
         auto *layout = new QVBoxLayout(this);
@@ -44,9 +43,27 @@ public:
     }
 
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        label->setText(QStringLiteral("Logged on as %1.")
+                           .arg(QorClient ? QorClient->GetUserName() : QStringLiteral("<not connected>")));
+        if (QorClient)
+            QorClient->OnDisconnected = [this](TQorClient *) {
+                // Back to the wizard unless it has taken over already; after
+                // the engine's event has returned.
+                if (!WizardActive) {
+                    FBackToWizard = true;
+                    QTimer::singleShot(0, this, [this] { close(); });
+                }
+            };
+    }
+
     void closeEvent(QCloseEvent *event) override
     {
         QWidget::closeEvent(event);
+        if (QorClient)
+            QorClient->OnDisconnected = nullptr;
         if (!FWizard)
             return;
         if (FBackToWizard) {
@@ -60,6 +77,7 @@ protected:
     }
 
 private:
+    QLabel *label = nullptr;
     QPointer<TFormLogon> FWizard;
     bool FBackToWizard = false;
 };
