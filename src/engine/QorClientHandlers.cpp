@@ -5,9 +5,6 @@
 
 namespace qor {
 
-// Logon.
-void TQorClient::HandleLogonReply(const TQorCommand &) {}
-
 // Rooms and game.
 void TQorClient::HandleRoomsList(const TQorCommand &) {}
 void TQorClient::HandleUserJoinedRoom(const TQorCommand &) {}
