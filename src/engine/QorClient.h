@@ -284,6 +284,9 @@ private:
 
     // --- Discovery, logon and HTTP state ------------------------------------
     QString SettingsPath() const;
+    // One pass of the logon and logout waits: raises "User cancel", the
+    // lost connection's text or the pending error.
+    void CheckWait() const;
     bool m_settingsLoaded = false;
     std::unique_ptr<HttpClient> m_http;
     mutable std::mutex m_downloadsLock;

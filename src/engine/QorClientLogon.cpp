@@ -116,6 +116,21 @@ bool TQorClient::ResolveServer()
     }
 }
 
+void TQorClient::CheckWait() const
+{
+    if (StopRequested()) {
+        // A lost connection stops the reader too; it is no cancel of the user's.
+        if (!IsConnected()) {
+            const QString error = m_tcp ? m_tcp->lastError() : QString();
+            throw QorError(error.isEmpty() ? QString::fromLatin1(TcpSocket::ClosedGracefully) : error);
+        }
+        throw QorError(QStringLiteral("User cancel"));
+    }
+    const QString error = LastError();
+    if (!error.isEmpty())
+        throw QorError(error);
+}
+
 void TQorClient::Logon(const QString &userName, const QString &password, uint8_t accountType)
 {
     if (!IsConnected())
@@ -137,11 +152,7 @@ void TQorClient::Logon(const QString &userName, const QString &password, uint8_t
         Work();
         if (LoggedOn)
             break;
-        if (StopRequested())
-            throw QorError(QStringLiteral("User cancel"));
-        const QString error = LastError();
-        if (!error.isEmpty())
-            throw QorError(error);
+        CheckWait();
         if (m_clock->nowMs() - start >= Timings.LogonWaitMs)
             throw QorError(QStringLiteral("Logon reply timeout"));
     }
@@ -163,11 +174,7 @@ void TQorClient::Logout()
         Work();
         if (LastConfirmedStamp() == stamp)
             break;
-        if (StopRequested())
-            throw QorError(QStringLiteral("User cancel"));
-        const QString error = LastError();
-        if (!error.isEmpty())
-            throw QorError(error);
+        CheckWait();
         if (m_clock->nowMs() - start > Timings.LogonWaitMs)
             throw QorError(QStringLiteral("Logout reply timeout"));
     }
