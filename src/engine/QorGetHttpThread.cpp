@@ -82,7 +82,7 @@ void TQorGetHttpThread::run()
     try {
         if (loaded) {
             m_errorText.clear();
-            m_result = AsBitmap ? ToBitmap(work, UrlExtension(Url)) : work;
+            m_result = AsBitmap ? ToBitmap(work, UrlExtension(Url.trimmed())) : work;
         } else {
             m_errorText = lastError;
         }
