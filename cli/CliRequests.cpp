@@ -6,7 +6,6 @@
 #include "engine/QorClient.h"
 #include "protocol/QorRecords.h"
 
-#include <QThread>
 
 namespace qor::cli {
 
@@ -16,8 +15,7 @@ void send(TQorClient &client, TQorCommandHeader header, const QByteArray &payloa
 {
     header.PayloadLength = uint16_t(payload.size());
     std::unique_ptr<TQorCommand> command = BuildCommand(header, payload.isEmpty() ? nullptr : payload.constData());
-    client.clock().sleepMs(client.Timings.RequestPauseMs);
-    client.Enqueue(std::move(command));
+    client.EnqueueRequest(std::move(command));
 }
 
 } // namespace

@@ -110,6 +110,11 @@ void TQorClient::Connect(const QString &host)
         Disconnect();
     // The reader uses the socket: it must be gone before the socket is replaced.
     ReleaseReaderThread();
+    // An error of the previous connection would stop the new reader and fail
+    // the next logon wait.
+    const QString stale = TakeLastError();
+    if (!stale.isEmpty())
+        LogError(stale);
     m_tcp = std::make_unique<TcpSocket>();
     m_frames.clear();
     if (OnWork)
@@ -200,6 +205,12 @@ int TQorClient::PendingCount() const { return m_reader ? m_reader->PendingCount(
 int64_t TQorClient::ReaderPasses() const { return m_reader ? m_reader->Passes() : 0; }
 
 void TQorClient::Enqueue(std::unique_ptr<TQorCommand> command) { m_outbound.Push(std::move(command)); }
+
+void TQorClient::EnqueueRequest(std::unique_ptr<TQorCommand> command)
+{
+    m_clock->sleepMs(Timings.RequestPauseMs);
+    Enqueue(std::move(command));
+}
 
 bool TQorClient::IsPending(uint8_t code) const { return m_outbound.ContainsCode(code); }
 

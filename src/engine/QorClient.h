@@ -73,6 +73,9 @@ public:
     void StopReader();
     // The engine owns the command from here on.
     void Enqueue(std::unique_ptr<TQorCommand> command);
+    // How every request operation queues: a pause of Timings.RequestPauseMs
+    // on the calling thread (through the engine's clock), then Enqueue.
+    void EnqueueRequest(std::unique_ptr<TQorCommand> command);
     bool IsPending(uint8_t code) const;
 
     // Reader thread only.
@@ -82,7 +85,8 @@ public:
     // Main thread only.
     void Dispatch(TQorCommand &command);
 
-    // --- Discovery, logon and logout (QorClientSettings.cpp, QorClientLogon.cpp)
+    // --- Logon, logout, settings and discovery (declared by that feature) ----
+    // (QorClientSettings.cpp, QorClientLogon.cpp)
     // The program calls LoadSettings right after creating the engine (an
     // engine made without a profile, as in tests, reads no settings); the
     // destructor writes them back when they were loaded.
@@ -120,7 +124,12 @@ public:
     // The keyring entry of the proxy password.
     static constexpr const char *kProxyPasswordKey = "proxy_password";
 
-    // --- HTTP loader and photo upload (QorClientHttp.cpp, PhotoUpload.cpp) --
+    // --- Rooms and game requests (declared by that feature) ----------------
+
+    // --- Chat and social (declared by that feature) -------------------------
+
+    // --- HTTP downloads and photo upload (declared by that feature) ---------
+    // (QorClientHttp.cpp, QorGetHttpThread.cpp, PhotoUpload.cpp)
     // Starts a download thread for url; the handle stays valid until
     // ReleaseDownload. asBitmap: the result is the picture in the bitmap file format.
     TQorGetHttpThread *LoadUrl(const QString &url, bool asBitmap, int attempts);
@@ -213,6 +222,9 @@ public:
     int32_t LogonValue2 = 0;
     int32_t LogonValue3 = 0;
     QString LogonText;
+    QStringList IgnoreList; // trimmed, lower case
+    QStringList BuddyList;  // trimmed, lower case
+    QString LastPrivateSender;
 
     // --- Events (raised only when assigned; the sender first) ---------------
     using Notify = std::function<void(TQorClient *sender)>;
@@ -259,14 +271,14 @@ private:
     // stopping, current room left, OnDisconnected. Once per connection.
     void ConnectionLost(bool setDisconnectedAt);
 
-    // Handlers of this file set (QorDispatch.cpp).
+    // The commands the core answers itself (QorDispatch.cpp).
     void HandleServerError(const TQorCommand &command);
     void HandleServerText(const TQorCommand &command);
     void HandleOwnUserInfo(const TQorCommand &command);
     void HandleVoteAccepted(const TQorCommand &command);
 
-    // Handlers of the logon, rooms and chat features (QorClientHandlers.cpp
-    // until those features replace them).
+    // The logon, rooms-and-game and chat features' commands; each feature
+    // defines its handlers in its own file (placeholders: QorClientHandlers.cpp).
     void HandleLogonReply(const TQorCommand &command);
     void HandleRoomsList(const TQorCommand &command);
     void HandleUserJoinedRoom(const TQorCommand &command);

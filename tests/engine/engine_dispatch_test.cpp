@@ -217,3 +217,38 @@ TEST_F(EngineDispatch, ConnectFailureRaisesTheSystemText)
     EXPECT_EQ(client.GetUserName(), "<not connected>");
     EXPECT_TRUE(events.entries.empty());
 }
+
+TEST_F(EngineDispatch, AThrowingHandlerDoesNotStopTheTick)
+{
+    connectAndStart();
+    int signalCount = 0;
+    client.OnSignal = [&](TQorClient *) {
+        ++signalCount;
+        throw std::runtime_error("window failed");
+    };
+    ASSERT_TRUE(peer.send(serverFrame(ServerCode::Signal) + serverFrame(ServerCode::Signal) +
+                          serverFrame(ServerCode::GameSignal)));
+    ASSERT_TRUE(waitUntil([&] { return events.has("GameSignal"); }));
+    EXPECT_EQ(signalCount, 2);
+    EXPECT_TRUE(client.IsTimerActive());
+}
+
+TEST_F(EngineDispatch, ReconnectAfterALostConnectionStartsClean)
+{
+    connectAndStart();
+    peer.close();
+    ASSERT_TRUE(waitUntil([&] { return events.has("Disconnected") && !client.HasReaderThread(); }));
+
+    LoopbackPeer second;
+    client.Port = second.port();
+    client.Connect(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(second.accept());
+    EXPECT_TRUE(client.LastError().isEmpty());
+    client.StartReader();
+    client.Enqueue(clientCommand(ClientCode::Uptime));
+    auto sent = second.readFrame();
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(second.confirm(sent->Stamp()));
+    ASSERT_TRUE(waitUntil([&] { return client.LastConfirmedStamp() == sent->Stamp(); }));
+    EXPECT_EQ(events.count("Disconnected"), 1);
+}
