@@ -269,7 +269,10 @@ void CliSession::BeginEnd()
 void CliSession::CheckEndReady()
 {
     // Every queued command sent and confirmed, or given up by the reader.
-    if (m_client.IsConnected() && (m_client.OutboundQueue().Count() > 0 || m_client.PendingCount() > 0))
+    // A server error stays pending until the next tick takes it; the logout
+    // would take it for its own failure.
+    if (m_client.IsConnected() && (m_client.OutboundQueue().Count() > 0 || m_client.PendingCount() > 0 ||
+                                   !m_client.LastError().isEmpty()))
         return;
     m_endPoll.stop();
     Finish();
@@ -277,11 +280,21 @@ void CliSession::CheckEndReady()
 
 void CliSession::Finish()
 {
-    try {
-        m_client.Logout();
-    } catch (const std::exception &e) {
-        Fail(QString::fromStdString(e.what()));
-        return;
+    if (!m_logoutQueued) {
+        m_logoutQueued = true;
+        try {
+            m_client.Logout();
+        } catch (const std::exception &e) {
+            if (!m_client.IsConnected()) {
+                Fail(QString::fromStdString(e.what()));
+                return;
+            }
+            // A server error that arrived meanwhile fails the wait, not the
+            // logout, which is still queued: wait for it like any command.
+            Complain(QString::fromStdString(e.what()));
+            m_endPoll.start(kEndPollMs);
+            return;
+        }
     }
     if (m_finished)
         return;

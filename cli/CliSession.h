@@ -52,6 +52,7 @@ private:
     bool m_busy = false;      // a line is being carried out
     bool m_waiting = false;   // a :wait is running
     bool m_ending = false;    // waiting for the queued commands before logging out
+    bool m_logoutQueued = false;
     bool m_finished = false;  // logged out (or failed): disconnects are expected
     QTimer m_next;
     QTimer m_endPoll;

@@ -245,6 +245,29 @@ TEST_F(CliRun, BadOptionsExitWithAMessage)
     start({"--server", "no-port"}, "");
     EXPECT_EQ(finish(), 1);
     EXPECT_TRUE(stderrText.contains("HOST:PORT"));
+
+    // A profile folder that cannot be made: an error, never a question.
+    QProcess again;
+    again.start(QStringLiteral(QOR_CLI_PATH), {"--server", "127.0.0.1:1", "--user", "a", "--store", "/proc/no/such"});
+    ASSERT_TRUE(again.waitForFinished(20000));
+    EXPECT_EQ(again.exitCode(), 1);
+    EXPECT_FALSE(again.readAllStandardError().isEmpty());
+}
+
+TEST_F(CliRun, AServerErrorDuringTheSessionIsShownAndTheEndIsNormal)
+{
+    start(serverArgs(), "/kick bob\n");
+    logOn();
+    auto chat = next();
+    ASSERT_NE(chat, nullptr);
+    peer.confirm(chat->Stamp());
+    peer.send(serverFrame(ServerCode::ServerError, MakeCountedText("You are not an administrator")));
+    auto logout = next();
+    ASSERT_NE(logout, nullptr);
+    EXPECT_TRUE(logout->IsCode(uint8_t(ClientCode::Logout)));
+    peer.confirm(logout->Stamp());
+    EXPECT_EQ(finish(), 0) << stderrText.constData();
+    EXPECT_EQ(event("OnMessage").value("text").toString(), "You are not an administrator");
 }
 
 } // namespace
