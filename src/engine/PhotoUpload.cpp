@@ -67,7 +67,7 @@ QString TQorClient::UploadPhoto(const QImage &graphic, const QString &password)
 
         ApplyProxy(*m_http);
         m_http->Disconnect(); // a manager made with older proxy values is not reused
-        const QString url = QStringLiteral("http://") + WebHost + QStringLiteral("/qor/uploadphoto.php");
+        const QString url = WebBaseUrl() + QStringLiteral("/qor/uploadphoto.php");
         result = QString::fromUtf8(m_http->Post(url, &form));
     } catch (const std::exception &e) {
         result = QString::fromStdString(e.what());

@@ -106,6 +106,9 @@ public:
     void Logon(const QString &userName, const QString &password, uint8_t accountType);
     // Sends Logout and waits for its confirmation. Throws QorError.
     void Logout();
+    // "http://" + WebHost, or WebHost itself when it names its scheme
+    // ("https://host"), without a closing "/".
+    QString WebBaseUrl() const;
     // Every blank becomes "%20".
     static QString EncodeSpaces(const QString &url);
     // x rounded to three decimals, halves to even.

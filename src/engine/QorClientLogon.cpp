@@ -40,6 +40,19 @@ QStringList splitLines(const QString &text)
 
 } // namespace
 
+QString TQorClient::WebBaseUrl() const
+{
+    QString base = WebHost.trimmed();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    // A web host written with its scheme keeps it (https keeps the upload's
+    // password off the wire in the clear); a bare host is plain http.
+    if (base.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        base.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return base;
+    return QStringLiteral("http://") + base;
+}
+
 QString TQorClient::EncodeSpaces(const QString &url)
 {
     QString out = url;
@@ -63,7 +76,7 @@ double TQorClient::RoundVersion(double x)
 
 bool TQorClient::ResolveServer()
 {
-    const QString url = QStringLiteral("http://") + WebHost + QStringLiteral("/qor/hostsa.txt");
+    const QString url = WebBaseUrl() + QStringLiteral("/qor/hostsa.txt");
     const QString eurl = EncodeSpaces(url);
     Host.clear();
     TQorGetHttpThread *download = nullptr;

@@ -114,7 +114,7 @@ TEST_F(LogonResolve, BadVersionNumberRaisesTheFiveLineText)
 
 TEST_F(LogonResolve, BlanksInTheAddressAreEncoded)
 {
-    client.WebHost = server.hostPort() + "/test site";
+    client.WebHost = "http://" + server.hostPort() + "/test site";
     server.answer("/test%20site/qor/hostsa.txt", "spaced:9\n");
     ASSERT_TRUE(client.ResolveServer());
     EXPECT_EQ(client.Host, "spaced");
@@ -127,6 +127,21 @@ TEST_F(LogonResolve, BlanksInTheAddressAreEncoded)
         const QString base = QStringLiteral("http://%1/test").arg(server.hostPort());
         EXPECT_TRUE(e.message().contains(QStringLiteral("\rurl: \"%1 site/qor/hostsa.txt\"\r").arg(base)));
         EXPECT_TRUE(e.message().contains(QStringLiteral("\reurl: \"%1%20site/qor/hostsa.txt\"\r").arg(base)));
+    }
+}
+
+TEST(LogonWebBaseUrl, ABareHostIsHttpAndASchemeIsKept)
+{
+    TQorClient client;
+    const std::pair<QString, QString> cases[] = {
+        {"127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {" games.example.org/ ", "http://games.example.org"},
+        {"https://games.example.org:8443", "https://games.example.org:8443"},
+        {"HTTP://games.example.org", "HTTP://games.example.org"},
+    };
+    for (const auto &[host, base] : cases) {
+        client.WebHost = host;
+        EXPECT_EQ(client.WebBaseUrl(), base);
     }
 }
 
