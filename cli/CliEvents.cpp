@@ -1,7 +1,7 @@
 #include "CliEvents.h"
 
 #include "engine/QorClient.h"
-#include "protocol/PayloadReader.h"
+#include "protocol/LookupReply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,11 +27,11 @@ QJsonArray roomsJson(const TQorClient &client)
             {"id", room->Id()},
             {"name", room->Name()},
             {"description", room->Description()},
-            {"users", room->Game.UserCount},
-            {"maxUsers", room->Record.MaxUsers},
-            {"access", room->Record.Access},
-            {"language", room->Record.Language},
-            {"state", room->Game.State},
+            {"users", room->UserCount()},
+            {"maxUsers", room->MaxUsers()},
+            {"access", room->Access()},
+            {"language", room->Language()},
+            {"state", room->GameState()},
         });
     }
     return rooms;
@@ -40,6 +40,15 @@ QJsonArray roomsJson(const TQorClient &client)
 QJsonArray usersJson(const TQorClientRoom *room)
 {
     QJsonArray users;
+    if (!room)
+        return users;
+    for (const TUserListEntry &u : room->Users)
+        users.append(QJsonObject{{"id", u.Id},
+                                 {"name", u.Name.Get()},
+                                 {"points", u.Points},
+                                 {"tokens", u.Tokens},
+                                 {"rank", u.RankAbbreviation.Get()},
+                                 {"away", u.Away != 0}});
     return users;
 }
 
@@ -59,31 +68,14 @@ QJsonValue displayJson(const TQorMessage *message)
 {
     if (!message)
         return QJsonValue::Null;
-    return message->Text;
+    return message->DisplayText();
 }
-
-// Whereis and ip replies: a user name at 0x05, the online flag at 0x1A and
-// a counted text at 0x1C (room or address).
-struct LookupReply {
-    QString name;
-    bool online = false;
-    QString text;
-};
 
 LookupReply readLookup(const TQorCommand *reply)
 {
     LookupReply out;
-    if (!reply)
-        return out;
-    PayloadReader reader = reply->Reader();
-    TText<20> name{};
-    uint8_t online = 0;
-    if (reader.skip(5) && reader.read(name) && reader.read(online)) {
-        out.name = name.Get();
-        out.online = online != 0;
-        if (reader.skip(1))
-            reader.readCountedText(out.text);
-    }
+    if (reply)
+        ReadLookupReply(reply->Payload(), reply->PayloadSize(), out);
     return out;
 }
 
@@ -137,7 +129,7 @@ void InstallEventPrinter(TQorClient &client, FILE *out, std::function<void(const
     };
     client.OnGameState = [print](TQorClient *c, int32_t roomId, double) {
         const TQorClientRoom *r = roomOf(*c, roomId);
-        const TGameRecord game = r ? r->Game : TGameRecord{};
+        const TGameRecord game = r ? r->CopyGame() : TGameRecord{};
         print("OnGameState", {{"room", roomId},
                              {"state", game.State},
                              {"gameId", game.GameId},
@@ -162,7 +154,17 @@ void InstallEventPrinter(TQorClient &client, FILE *out, std::function<void(const
         print("OnCaptionsResults", {{"room", roomId}, {"captions", captionsJson(roomOf(*c, roomId))}});
     };
     client.OnWinner = [print](TQorClient *c, int32_t roomId, double) {
-        print("OnWinner", {{"room", roomId}});
+        // The engine keeps the winner in the current room, whatever room id
+        // the announcement names.
+        const TQorClientRoom *r = c->CurrentRoom.get();
+        const TWinnerRecord w = r ? r->Winner : TWinnerRecord{};
+        print("OnWinner", {{"room", roomId},
+                           {"winner", w.WinnerName.Get()},
+                           {"gameOver", w.GameOver != 0},
+                           {"winnerVoted", w.WinnerVoted != 0},
+                           {"movesUp", w.RankUp != 0},
+                           {"gameWinner", w.GameWinnerName.Get()},
+                           {"caption", r ? r->WinningCaption : QString()}});
     };
     client.OnUserInfo = [print](TQorClient *, const TUserInfoRecord *record) {
         const TUserInfoRecord r = record ? *record : TUserInfoRecord{};
@@ -179,11 +181,11 @@ void InstallEventPrinter(TQorClient &client, FILE *out, std::function<void(const
     };
     client.OnWhereis = [print](TQorClient *, const TQorCommand *reply) {
         const LookupReply r = readLookup(reply);
-        print("OnWhereis", {{"name", r.name}, {"online", r.online}, {"room", r.text}});
+        print("OnWhereis", {{"name", r.Name}, {"online", r.Online}, {"room", r.Text}});
     };
     client.OnUserIp = [print](TQorClient *, const TQorCommand *reply) {
         const LookupReply r = readLookup(reply);
-        print("OnUserIp", {{"name", r.name}, {"address", r.text}});
+        print("OnUserIp", {{"name", r.Name}, {"address", r.Text}});
     };
     client.OnServerText = [print](TQorClient *, const QString &text) { print("OnServerText", {{"text", text}}); };
 }

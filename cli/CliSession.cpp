@@ -1,7 +1,6 @@
 #include "CliSession.h"
 
 #include "CliEvents.h"
-#include "CliRequests.h"
 #include "engine/QorClient.h"
 #include "engine/QorError.h"
 
@@ -210,7 +209,7 @@ void CliSession::RunNextLine()
 void CliSession::Execute(const QString &line)
 {
     if (!line.startsWith(u':')) {
-        SendMessage(m_client, line, m_client.CurrentRoomId());
+        m_client.SendMessage(line, m_client.CurrentRoomId());
         return;
     }
     const qsizetype blank = line.indexOf(u' ');
@@ -220,25 +219,28 @@ void CliSession::Execute(const QString &line)
     bool ok = false;
 
     if (verb == QLatin1String("rooms")) {
-        RequestRoomsList(m_client);
+        m_client.RequestRoomsList();
     } else if (verb == QLatin1String("join")) {
         const int id = number(ok);
         if (!ok)
             return Complain(QStringLiteral(":join needs a room id"));
-        RequestJoin(m_client, id);
+        m_client.RequestJoin(id);
     } else if (verb == QLatin1String("leave")) {
-        RequestLeave(m_client, m_client.CurrentRoomId());
+        m_client.RequestLeave(-1);
     } else if (verb == QLatin1String("users")) {
-        RequestRoomUsers(m_client, m_client.CurrentRoomId());
+        m_client.RequestRoomUsers(m_client.CurrentRoomId());
     } else if (verb == QLatin1String("caption")) {
-        SendCaption(m_client, argument, 0);
+        const QString caption = argument.trimmed();
+        if (caption.isEmpty())
+            return Complain(QStringLiteral(":caption needs a text"));
+        m_client.SendCaption(caption, 0);
     } else if (verb == QLatin1String("retract")) {
-        RetractCaption(m_client);
+        m_client.RetractCaption();
     } else if (verb == QLatin1String("vote")) {
         const int index = number(ok);
         if (!ok || index < 0 || index > 255)
             return Complain(QStringLiteral(":vote needs a caption index from 0"));
-        SendVote(m_client, index);
+        m_client.SendVote(uint8_t(index));
     } else if (verb == QLatin1String("wait")) {
         const int ms = number(ok);
         if (!ok || ms < 0)

@@ -45,9 +45,10 @@ QString TQorClient::UploadPhoto(const QImage &graphic, const QString &password)
         const QImage bitmap = graphic.convertToFormat(QImage::Format_RGB32)
                                   .scaled(qMax(size.width(), 1), qMax(size.height(), 1), Qt::IgnoreAspectRatio,
                                           Qt::SmoothTransformation);
-        if (!Profile)
+        TUserProfile *profile = ActiveProfile();
+        if (!profile)
             throw QorError(QStringLiteral("No user profile folder to keep the photo in"));
-        const QString path = Profile->StoreFolder + QLatin1String(kPhotoFileName);
+        const QString path = profile->StoreFolder + QLatin1String(kPhotoFileName);
         QImageWriter writer(path, "JPEG");
         if (!writer.write(bitmap))
             throw QorError(QStringLiteral("Cannot write %1: %2").arg(path, writer.errorString()));

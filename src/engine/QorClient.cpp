@@ -66,7 +66,6 @@ TQorClient::TQorClient(Clock *clock, QObject *parent)
         ProgramFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     Lobby = std::make_unique<TQorClientRoom>(this, LobbyRoomRecord(), true);
     LocalTimeBias = localTimeZoneBias();
-    Profile = UserProfile;
     m_http = std::make_unique<HttpClient>();
     m_http->OnWork = [this](QObject *sender, int mode, int64_t count) {
         if (OnWork)
@@ -90,6 +89,8 @@ TQorClient::~TQorClient()
         SaveSettings();
     m_tmMain.stop();
     m_stopRequested = true;
+    SaveBuddies();
+    SaveIgnoreList();
     FreeDownloads();
     if (m_tcp)
         m_tcp->shutdown();
@@ -133,6 +134,8 @@ void TQorClient::tcpConnected()
 
 void TQorClient::Disconnect()
 {
+    if (LoggedOn)
+        SaveIgnoreList();
     // Also when the socket already saw the peer go but the tick has not
     // reported it yet: the owner hears of every lost connection once.
     if (m_tcp && !m_lostReported)

@@ -148,6 +148,7 @@ void TQorClient::Logon(const QString &userName, const QString &password, uint8_t
 {
     if (!IsConnected())
         return;
+    SaveIgnoreList();
     if (LoggedOn)
         Logout();
     m_clock->sleepMs(Timings.RequestPauseMs);
@@ -169,12 +170,16 @@ void TQorClient::Logon(const QString &userName, const QString &password, uint8_t
         if (m_clock->nowMs() - start >= Timings.LogonWaitMs)
             throw QorError(QStringLiteral("Logon reply timeout"));
     }
+    // The lists of the user who is now logged on.
+    LoadIgnoreList();
+    LoadBuddies();
 }
 
 void TQorClient::Logout()
 {
     if (!IsConnected() || !LoggedOn)
         return;
+    SaveIgnoreList();
     m_clock->sleepMs(Timings.RequestPauseMs);
 
     std::unique_ptr<TQorCommand> command = BuildCommand(MakeHeader(ClientCode::Logout));

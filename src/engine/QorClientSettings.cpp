@@ -14,15 +14,17 @@ namespace qor {
 
 QString TQorClient::SettingsPath() const
 {
-    return Profile ? Profile->StoreFolder + QLatin1String(TUserProfile::kFileName) : QString();
+    TUserProfile *profile = ActiveProfile();
+    return profile ? profile->StoreFolder + QLatin1String(TUserProfile::kFileName) : QString();
 }
 
 void TQorClient::LoadSettings()
 {
-    if (!Profile)
+    TUserProfile *profile = ActiveProfile();
+    if (!profile)
         throw QorError(QStringLiteral("No user profile to read the settings from"));
     if (!QFileInfo::exists(SettingsPath()))
-        Profile->WriteDefaults(QLatin1String(TUserProfile::kFileName));
+        profile->WriteDefaults(QLatin1String(TUserProfile::kFileName));
     // WriteDefaults may have moved the store folder.
     IniFile ini(SettingsPath());
     if (!ini.load())
@@ -37,23 +39,25 @@ void TQorClient::LoadSettings()
     ProxyUsername = ini.readString("PROXY_PARAMS", "proxy_username");
     // The keyring keeps the password when one answered at the last save;
     // the file holds it only when none did.
-    ProxyPassword = Profile->ReadSecret(QLatin1String(kProxyPasswordKey), ini.readString("PROXY_PARAMS", "proxy_password"));
+    ProxyPassword =
+        profile->ReadSecret(QLatin1String(kProxyPasswordKey), ini.readString("PROXY_PARAMS", "proxy_password"));
 
-    if (!Profile->WebHost.trimmed().isEmpty())
-        WebHost = Profile->WebHost.trimmed();
+    if (!profile->WebHost.trimmed().isEmpty())
+        WebHost = profile->WebHost.trimmed();
     m_settingsLoaded = true;
 }
 
 void TQorClient::SaveSettings()
 {
     try {
-        if (!Profile)
+        TUserProfile *profile = ActiveProfile();
+        if (!profile)
             throw QorError(QStringLiteral("No user profile to write the settings to"));
         IniFile ini(SettingsPath());
         if (!ini.load())
             throw QorError(
                 QStringLiteral("Error while reading %1 with message: %2").arg(ini.path(), ini.errorString()));
-        const QString filePassword = Profile->StoreSecret(QLatin1String(kProxyPasswordKey), ProxyPassword);
+        const QString filePassword = profile->StoreSecret(QLatin1String(kProxyPasswordKey), ProxyPassword);
         ini.writeBool("proxy_params", "use_proxy", UseProxy);
         ini.writeString("proxy_params", "proxy_server", ProxyServer);
         ini.writeInteger("proxy_params", "proxy_port", ProxyPort);
