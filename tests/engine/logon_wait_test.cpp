@@ -5,6 +5,9 @@
 #include "engine_fixture.h"
 #include "protocol/LogonPayload.h"
 #include "support/logon_replies.h"
+#include "support/profile_fakes.h"
+
+#include <QTemporaryDir>
 
 using namespace qor;
 using namespace qor::test;
@@ -75,6 +78,27 @@ TEST_F(LogonWait, LogonWhileLoggedOnLogsOutFirst)
     EXPECT_EQ(received[1], uint8_t(ClientCode::Logon));
     EXPECT_TRUE(client.LoggedOn);
     EXPECT_EQ(client.UserInfo.GetName(), "second");
+}
+
+TEST_F(LogonWait, LogonSavesTheOldUsersIgnoreListAndLoadsTheNewUsersLists)
+{
+    QTemporaryDir dir;
+    auto profile = qor::testing::makeTestProfile(dir.path());
+    client.Profile = profile.get();
+    qor::testing::writeAll(profile->StoreFolder + "qor.ini", "[MAIN]\r\nignoredusers_bob=Carl, dave\r\n");
+    qor::testing::writeAll(profile->StoreFolder + "buddies.ini", "[MAIN]\r\nbuddies_bob=eve\r\n");
+    connectAndStart();
+    serveLogons();
+    client.Logon("bob", "pw", 1);
+    EXPECT_EQ(client.IgnoreList, (QStringList{"carl", "dave"}));
+    EXPECT_EQ(client.BuddyList, QStringList{"eve"});
+
+    client.AddIgnore("Zed");
+    client.Logon("amy", "pw", 1);
+    EXPECT_TRUE(client.IgnoreList.isEmpty());
+    EXPECT_TRUE(client.BuddyList.isEmpty());
+    const QByteArray ini = qor::testing::readAll(profile->StoreFolder + "qor.ini");
+    EXPECT_TRUE(ini.contains("ignoredusers_bob=carl,dave,zed")) << ini.constData();
 }
 
 TEST_F(LogonWait, RefusalRaisesTheServersText)
