@@ -99,6 +99,7 @@ TEST_F(LogonWait, LogonSavesTheOldUsersIgnoreListAndLoadsTheNewUsersLists)
     EXPECT_TRUE(client.BuddyList.isEmpty());
     const QByteArray ini = qor::testing::readAll(profile->StoreFolder + "qor.ini");
     EXPECT_TRUE(ini.contains("ignoredusers_bob=carl,dave,zed")) << ini.constData();
+    client.Profile = nullptr; // the profile goes before the engine
 }
 
 TEST_F(LogonWait, RefusalRaisesTheServersText)
