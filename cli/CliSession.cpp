@@ -228,6 +228,8 @@ void CliSession::Execute(const QString &line)
     } else if (verb == QLatin1String("leave")) {
         m_client.RequestLeave(-1);
     } else if (verb == QLatin1String("users")) {
+        if (!m_client.CurrentRoom)
+            return Complain(QStringLiteral(":users needs a current room"));
         m_client.RequestRoomUsers(m_client.CurrentRoomId());
     } else if (verb == QLatin1String("caption")) {
         const QString caption = argument.trimmed();

@@ -65,7 +65,7 @@ QByteArray HttpClient::Get(const QString &url)
         throw QorError(QStringLiteral("Unsupported address \"%1\": only http and https addresses are fetched").arg(url));
     QNetworkRequest request(parseUrl(url));
     request.setRawHeader("Accept", "text/html, */*");
-    return Finish(Manager().get(request), url, false);
+    return Finish(Manager().get(request), false);
 }
 
 QByteArray HttpClient::Post(const QString &url, QHttpMultiPart *form)
@@ -74,10 +74,10 @@ QByteArray HttpClient::Post(const QString &url, QHttpMultiPart *form)
         throw QorError(QStringLiteral("Unsupported address \"%1\": only http and https addresses are fetched").arg(url));
     QNetworkRequest request(parseUrl(url));
     request.setRawHeader("Accept", "text/html, */*");
-    return Finish(Manager().post(request, form), url, true);
+    return Finish(Manager().post(request, form), true);
 }
 
-QByteArray HttpClient::Finish(QNetworkReply *reply, const QString &url, bool reportWrite)
+QByteArray HttpClient::Finish(QNetworkReply *reply, bool reportWrite)
 {
     std::unique_ptr<QNetworkReply> owner(reply);
     QEventLoop loop;

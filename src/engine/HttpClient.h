@@ -66,7 +66,7 @@ public:
 
 private:
     QNetworkAccessManager &Manager();
-    QByteArray Finish(QNetworkReply *reply, const QString &url, bool reportWrite);
+    QByteArray Finish(QNetworkReply *reply, bool reportWrite);
 
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };
