@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
@@ -57,6 +58,8 @@ TFormLogon::TFormLogon(QWidget *parent) : QWidget(parent)
     FInitialSize = size();
     // It may shrink, never grow beyond its first size.
     setMaximumSize(FInitialSize);
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
     FExitSound = nullptr;
     connect(JvLinkLabel1, &QLabel::linkActivated, this, [](const QString &link) {
         const QUrl url(link);
