@@ -10,7 +10,15 @@
 
 namespace qor {
 
-QorProgram::QorProgram() = default;
+QorProgram::QorProgram(QorProgramParts parts) : m_parts(std::move(parts)) {}
+
+void QorProgram::ShowError(const QString &text) const
+{
+    if (m_parts.ShowError)
+        m_parts.ShowError(text);
+    else
+        showErrorBox(text);
+}
 
 QorProgram::~QorProgram()
 {
@@ -30,13 +38,17 @@ QorProgram::~QorProgram()
 
 bool QorProgram::Start(const ProgramOptions &options)
 {
-    m_sounds = std::make_unique<TSounds>(AudioLibrary::createSystem());
+    m_sounds = std::make_unique<TSounds>(m_parts.MakeAudio ? m_parts.MakeAudio() : AudioLibrary::createSystem());
     Sounds = m_sounds.get();
 
     const QString fileName = QString::fromLatin1(TUserProfile::kFileName);
     try {
-        m_profile = std::make_unique<TUserProfile>();
-        installProfilePrompts(*m_profile);
+        if (m_parts.MakeProfile) {
+            m_profile = m_parts.MakeProfile();
+        } else {
+            m_profile = std::make_unique<TUserProfile>();
+            installProfilePrompts(*m_profile);
+        }
         if (!options.storeFolder.isEmpty()) {
             // For this run only; the remembered folder stays as it is.
             QDir().mkpath(options.storeFolder);
@@ -44,10 +56,11 @@ bool QorProgram::Start(const ProgramOptions &options)
         }
         UserProfile = m_profile.get();
         m_profile->Load(fileName);
-    } catch (const ProfileError &e) {
+    } catch (const std::exception &e) {
         // The file is there but unreadable: writing the defaults over it
         // would lose the user's settings, so it is left as it is.
-        showErrorBox(e.Message());
+        const auto *p = dynamic_cast<const ProfileError *>(&e);
+        ShowError(p ? p->Message() : QString::fromLocal8Bit(e.what()));
         UserProfile = nullptr;
         m_profile.reset();
         return false;
@@ -56,14 +69,17 @@ bool QorProgram::Start(const ProgramOptions &options)
 
     try {
         m_client = std::make_unique<TQorClient>();
-        installEngineErrorBox(*m_client);
+        if (m_parts.ShowError)
+            m_client->ShowErrorBox = m_parts.ShowError;
+        else
+            installEngineErrorBox(*m_client);
         QorClient = m_client.get();
         m_client->LoadSettings();
         if (!options.webHost.isEmpty())
             m_client->WebHost = options.webHost;
     } catch (const std::exception &e) {
         const auto *q = dynamic_cast<const QorError *>(&e);
-        showErrorBox(q ? q->message() : QString::fromLocal8Bit(e.what()));
+        ShowError(q ? q->message() : QString::fromLocal8Bit(e.what()));
         QorClient = nullptr;
         m_client.reset();
         return false;

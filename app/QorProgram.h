@@ -9,6 +9,9 @@
 
 #include "app/ProgramOptions.h"
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 
 namespace qor {
@@ -17,9 +20,19 @@ class TQorClient;
 class TSounds;
 class TUserProfile;
 
+class AudioLibrary;
+
+// What the program is made of; each part left empty is the real one (the
+// system's audio, the user's own profile, a message box). Tests fill them.
+struct QorProgramParts {
+    std::function<std::shared_ptr<AudioLibrary>()> MakeAudio;
+    std::function<std::unique_ptr<TUserProfile>()> MakeProfile;
+    std::function<void(const QString &text)> ShowError;
+};
+
 class QorProgram {
 public:
-    QorProgram();
+    explicit QorProgram(QorProgramParts parts = {});
     ~QorProgram();
     QorProgram(const QorProgram &) = delete;
     QorProgram &operator=(const QorProgram &) = delete;
@@ -29,6 +42,9 @@ public:
     bool Start(const ProgramOptions &options);
 
 private:
+    void ShowError(const QString &text) const;
+
+    QorProgramParts m_parts;
     std::unique_ptr<TSounds> m_sounds;
     std::unique_ptr<TUserProfile> m_profile;
     std::unique_ptr<TQorClient> m_client;
