@@ -88,7 +88,9 @@ TFormLogon::~TFormLogon()
 
 QString TFormLogon::DownloadUrl()
 {
-    const QString host = QorClient ? QorClient->WebHost : UserProfile ? UserProfile->WebHost : QString();
+    if (QorClient)
+        return QorClient->WebBaseUrl() + QStringLiteral("/download.php");
+    const QString host = UserProfile ? UserProfile->WebHost : QStringLiteral("127.0.0.1:8080");
     return QStringLiteral("http://") + host + QStringLiteral("/download.php");
 }
 

@@ -6,6 +6,8 @@
 #include "ui/FormLogonAnimation.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -97,6 +99,32 @@ TEST_F(FormLogonDiscovery, NewVersionPageNamesTheVersionSuspendsActionsAndAnimat
     EXPECT_TRUE(wizard->Image6->isVisible());
     EXPECT_TRUE(wizard->Image5->isVisible());
     screenshot("need_update");
+}
+
+// Catches what the page asks the desktop to open, instead of a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+TEST_F(FormLogonDiscovery, DownloadLinkOpensTheWebServersPageOnly)
+{
+    startWizard();
+    // A web host written with its scheme keeps it.
+    client.WebHost = QStringLiteral("https://qor.example.org/");
+    UrlCatcher catcher;
+    for (const char *scheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+    EXPECT_EQ(TFormLogon::DownloadUrl(), "https://qor.example.org/download.php");
+    emit wizard->JvLinkLabel1->linkActivated(TFormLogon::DownloadUrl());
+    emit wizard->JvLinkLabel1->linkActivated("file:///etc/passwd");
+    for (const char *scheme : {"http", "https", "file"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened.first(), QUrl("https://qor.example.org/download.php"));
 }
 
 TEST_F(FormLogonDiscovery, AnimationPathFollowsTheAddressBarToTheButton)
@@ -211,3 +239,5 @@ TEST_F(FormLogonDiscovery, SkinColoursRecolourTheWindow)
 }
 
 } // namespace
+
+#include "formlogon_discovery_test.moc"
