@@ -6,8 +6,6 @@
 // Main thread only.
 #pragma once
 
-#include <QString>
-
 #include <functional>
 
 class QObject;
@@ -26,9 +24,6 @@ struct FormLogonHooks {
     // Creates the single-instance guard with the wizard as its owner (Qt
     // parent). A second copy of the program ends inside this call.
     std::function<QObject *(TFormLogon *wizard)> CreateInstanceGuard;
-    // Shows an error text in a message box (the wizard uses it for failures
-    // outside the steps' own labels).
-    std::function<void(TFormLogon *wizard, const QString &text)> ShowError;
 };
 
 // The hooks every new wizard uses.
