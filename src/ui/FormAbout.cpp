@@ -98,6 +98,7 @@ TFormAbout::TFormAbout(QWidget *parent, TUserProfile *profile, const QString &pr
     names->addWidget(lProductName);
     names->addWidget(lProductName2);
     auto *version = new QHBoxLayout;
+    version->setSpacing(6);
     version->addWidget(llVersion);
     version->addWidget(lVersion);
     version->addStretch();

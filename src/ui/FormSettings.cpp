@@ -276,6 +276,10 @@ void TFormSettings::ApplySkinColors(const TUserProfile &profile)
     const QString content = css(profile.ContentColor);
     const QString text = css(profile.TextColor);
     const QString text2 = css(profile.Text2Color);
+    // Disabled commands: half way between the text and its background.
+    const QColor t = ColorToQColor(profile.TextColor), c = ColorToQColor(profile.ContentColor);
+    const QString dimmed =
+        QColor((t.red() + c.red()) / 2, (t.green() + c.green()) / 2, (t.blue() + c.blue()) / 2).name();
     setStyleSheet(QStringLiteral("QDialog#FormSettings, QWidget#pButtons, QWidget#tsFonts, QWidget#tsInterface,"
                                  " QWidget#tsSounds, QWidget#pTracks { background-color: %1; }"
                                  " QLabel, QCheckBox, QSlider { background-color: %1; color: %3; }"
@@ -285,9 +289,12 @@ void TFormSettings::ApplySkinColors(const TUserProfile &profile)
                                  " QTabBar::tab:selected { background-color: %1; }"
                                  " QLineEdit, QTreeWidget, QListWidget, QComboBox { background-color: %2;"
                                  " color: %3; }"
-                                 " QToolButton#btMuteMusic, QToolButton#btMuteSound, QToolButton#btMuteAll"
-                                 " { color: %3; }")
-                      .arg(panel, content, text, text2));
+                                 " QTabWidget::pane { border: 1px solid %2; }"
+                                 " QToolButton { background-color: %2; color: %3; border: 1px solid %4;"
+                                 " padding: 2px 6px; }"
+                                 " QToolButton:checked { background-color: %1; border: 2px inset %4; }"
+                                 " QToolButton:disabled { color: %5; border-color: %5; }")
+                      .arg(panel, content, text, text2, dimmed));
 }
 
 void TFormSettings::SelectFont(QLineEdit *edit, TProfileFont &font)

@@ -146,10 +146,8 @@ void TFormSettings::BuildSoundPage(QWidget *page)
     plUserTracks->setContextMenuPolicy(Qt::CustomContextMenu);
     plUserTracks->installEventFilter(new PlaylistKeys(this, [this] { DeleteSelectedTrack(); }));
     btMoveTrackUp = toolButton("btMoveTrackUp", QStringLiteral("up"), QStringLiteral("Move track up the list"));
-    btMoveTrackUp->setArrowType(Qt::UpArrow);
     btMoveTrackDown =
         toolButton("btMoveTrackDown", QStringLiteral("down"), QStringLiteral("Move track down the list"));
-    btMoveTrackDown->setArrowType(Qt::DownArrow);
     btDefaultList = named(new QPushButton(aDefaultPlaylist->text()), "btDefaultList");
     connect(btDefaultList, &QPushButton::clicked, aDefaultPlaylist, &QAction::trigger);
     btClearList = named(new QPushButton(QStringLiteral("clear list")), "btClearList");

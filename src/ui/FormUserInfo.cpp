@@ -137,11 +137,6 @@ void TFormUserInfo::BuildControls()
 
     auto *left = new QVBoxLayout;
     left->addWidget(pUserPhoto);
-    left->addWidget(btChangePhoto);
-    auto *typeRow = new QHBoxLayout;
-    typeRow->addWidget(llUserType);
-    typeRow->addWidget(lUserType, 1);
-    left->addLayout(typeRow);
     left->addWidget(gbStatus);
 
     gbGameInfo = named(new QGroupBox(QStringLiteral(" Game stats ")), "gbGameInfo");
@@ -219,28 +214,38 @@ void TFormUserInfo::BuildControls()
         lNewPassword2->setEnabled(on);
     });
 
-    auto *right = new QGridLayout;
-    right->setVerticalSpacing(4);
-    right->addWidget(lUserName, 0, 0);
-    right->addWidget(eUserName, 0, 1);
-    right->addWidget(lFullName, 1, 0);
-    right->addWidget(eFullName, 1, 1);
-    right->addWidget(lContactInfo, 2, 0);
-    right->addWidget(eContactInfo, 2, 1);
-    right->addWidget(lAbout, 3, 0, Qt::AlignTop);
-    right->addWidget(eAbout, 3, 1);
-    right->addWidget(llDateRegistered, 4, 0);
-    right->addWidget(lDateRegistered, 4, 1);
-    right->addWidget(llDateLastLogged, 5, 0);
-    right->addWidget(lDateLastLogged, 5, 1);
-    right->addWidget(llLocalTime, 6, 0);
-    right->addWidget(lLocalTime, 6, 1);
-    right->addWidget(cbNewPassword, 7, 0);
-    right->addWidget(eNewPassword, 7, 1);
-    right->addWidget(lNewPassword2, 8, 0);
-    right->addWidget(eNewPassword2, 8, 1);
-    right->setRowStretch(3, 1);
-    right->setColumnStretch(1, 1);
+    // Names and texts; the password rows get their own grid so the long
+    // "Confirm new password:" does not narrow every edit.
+    auto *fields = new QGridLayout;
+    fields->setVerticalSpacing(4);
+    fields->addWidget(llUserType, 0, 0);
+    fields->addWidget(lUserType, 0, 1);
+    fields->addWidget(lUserName, 1, 0);
+    fields->addWidget(eUserName, 1, 1);
+    fields->addWidget(lFullName, 2, 0);
+    fields->addWidget(eFullName, 2, 1);
+    fields->addWidget(lContactInfo, 3, 0);
+    fields->addWidget(eContactInfo, 3, 1);
+    fields->addWidget(lAbout, 4, 0, Qt::AlignTop);
+    fields->addWidget(eAbout, 4, 1);
+    fields->addWidget(llDateRegistered, 5, 0);
+    fields->addWidget(lDateRegistered, 5, 1);
+    fields->addWidget(llDateLastLogged, 6, 0);
+    fields->addWidget(lDateLastLogged, 6, 1);
+    fields->addWidget(llLocalTime, 7, 0);
+    fields->addWidget(lLocalTime, 7, 1);
+    fields->setRowStretch(4, 1);
+    fields->setColumnStretch(1, 1);
+    auto *passwords = new QGridLayout;
+    passwords->setVerticalSpacing(4);
+    passwords->addWidget(cbNewPassword, 0, 0);
+    passwords->addWidget(eNewPassword, 0, 1);
+    passwords->addWidget(lNewPassword2, 1, 0);
+    passwords->addWidget(eNewPassword2, 1, 1);
+    passwords->setColumnStretch(1, 1);
+    auto *right = new QVBoxLayout;
+    right->addLayout(fields, 1);
+    right->addLayout(passwords);
 
     auto *space = new QHBoxLayout(pSpace);
     space->setContentsMargins(16, 16, 16, 8);
@@ -272,6 +277,7 @@ void TFormUserInfo::BuildControls()
     connect(btCancel, &QPushButton::clicked, this, [this] { (FEditable ? aCancel : aClose)->trigger(); });
     auto *buttons = new QHBoxLayout(pButtons);
     buttons->setContentsMargins(16, 0, 16, 0);
+    buttons->addWidget(btChangePhoto);
     buttons->addWidget(pProgress, 1);
     buttons->addWidget(lGuestInfo, 1);
     buttons->addStretch();
@@ -377,11 +383,18 @@ void TFormUserInfo::ShowRecord()
 
     // UTC = local + bias, so the user's clock runs (own bias - their bias) ahead of ours.
     const int minutes = localTimeZoneBias() - r.TimeZoneBias;
-    lLocalTime->setText(
-        locale.toString(QDateTime::currentDateTime().addSecs(qint64(minutes) * 60).time(), QLocale::LongFormat));
+    lLocalTime->setText(TimeOfDayText(QDateTime::currentDateTime().addSecs(qint64(minutes) * 60).time()));
 
     SetModified(false);
     SetPhotoChanged(false);
+}
+
+QString TFormUserInfo::TimeOfDayText(const QTime &time)
+{
+    // The long format names our own time zone, which is not the user's.
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return QLocale::system().toString(time, format.trimmed());
 }
 
 void TFormUserInfo::SetModified(bool flag)

@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPixmap>
+#include <QTime>
 #include <QTimer>
 
 #include <functional>
@@ -79,6 +80,9 @@ public:
     std::function<QString()> ChoosePhotoFile;
     // How long "profile is submitted" stays before the dialog closes.
     int CloseDelayMs = 500;
+
+    // A time of day as lLocalTime shows it (the system's long format, no zone).
+    static QString TimeOfDayText(const QTime &time);
 
     // Loads a picture file as the new photo (what aChangePhoto does with the
     // chosen file); false when it is not a picture.

@@ -164,10 +164,9 @@ TEST_F(UserInfoDialog, LocalTimeFollowsTheUsersBias)
 {
     TUserInfoRecord r = makeRecord();
     r.TimeZoneBias = localTimeZoneBias() - 120; // two hours east of us
-    const QLocale locale = QLocale::system();
-    const QString before = locale.toString(QTime::currentTime().addSecs(7200), QLocale::LongFormat);
+    const QString before = TFormUserInfo::TimeOfDayText(QTime::currentTime().addSecs(7200));
     auto d = makeDialog(r, false);
-    const QString after = locale.toString(QTime::currentTime().addSecs(7200), QLocale::LongFormat);
+    const QString after = TFormUserInfo::TimeOfDayText(QTime::currentTime().addSecs(7200));
     EXPECT_TRUE(d->lLocalTime->text() == before || d->lLocalTime->text() == after) << d->lLocalTime->text().toStdString();
 }
 
