@@ -1,7 +1,8 @@
 // The own profile's submission.
 #include "engine/QorClient.h"
 
-namespace qor {
+namespace qor
+{
 
 void TQorClient::SubmitUserInfo(const TProfileRecord &profile)
 {

@@ -20,9 +20,11 @@
 
 #include <exception>
 
-namespace qor {
+namespace qor
+{
 
-namespace {
+namespace
+{
 
 QString css(TColor c)
 {
@@ -64,9 +66,10 @@ TFormAbout::TFormAbout(QWidget *parent, TUserProfile *profile, const QString &pr
     lVersion = new QLabel(QStringLiteral("1.2"), Panel1);
     lVersion->setObjectName(QStringLiteral("lVersion"));
 
-    lGuestInfo = new QLabel(QStringLiteral("Stop freeloading! QOR costs money to run. Support these costs and "
-                                           "become a member or no more QOR, it's that simple."),
-                            Panel1);
+    lGuestInfo =
+        new QLabel(QStringLiteral("Stop freeloading! QOR costs money to run. Support these costs and "
+                                  "become a member or no more QOR, it's that simple."),
+                   Panel1);
     lGuestInfo->setObjectName(QStringLiteral("lGuestInfo"));
     lGuestInfo->setWordWrap(true);
     lGuestInfo->setTextFormat(Qt::PlainText);
@@ -156,8 +159,9 @@ void TFormAbout::ShowMember(const QString &name)
 void TFormAbout::ApplySkin(const TUserProfile &profile, const QString &programFolder)
 {
     setStyleSheet(QStringLiteral("QDialog#FormAbout { background-color: %1; }").arg(css(profile.PanelColor)));
-    Panel1->setStyleSheet(QStringLiteral("QFrame#Panel1 { background-color: %1; } QLabel { background-color: %1; }")
-                              .arg(css(profile.ContentColor)));
+    Panel1->setStyleSheet(
+        QStringLiteral("QFrame#Panel1 { background-color: %1; } QLabel { background-color: %1; }")
+            .arg(css(profile.ContentColor)));
     const QString text = QStringLiteral("color: %1;").arg(css(profile.TextColor));
     lGuestInfo->setStyleSheet(text);
     lMemberInfo->setStyleSheet(text);
@@ -173,7 +177,8 @@ void TFormAbout::ApplySkin(const TUserProfile &profile, const QString &programFo
     try {
         TZPackage package;
         package.SetKey(SkinPackageKey());
-        package.Load(QDir(programFolder).filePath(QStringLiteral("skins/") + skin + QStringLiteral(".dat")), true);
+        package.Load(QDir(programFolder).filePath(QStringLiteral("skins/") + skin + QStringLiteral(".dat")),
+                     true);
         QByteArray bytes;
         if (!package.Extract(QStringLiteral("logo.bmp"), bytes)) {
             FSkinError = QStringLiteral("the skin has no logo.bmp");

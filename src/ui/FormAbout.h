@@ -18,13 +18,15 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-namespace qor {
+namespace qor
+{
 
 class TUserProfile;
 
-class TFormAbout : public QDialog {
+class TFormAbout : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     // profile: whose Skin and WebHost apply; null means the global UserProfile
     // (and no skin when there is none). programFolder: where "skins/" lives;
     // empty means the program's own folder.
@@ -46,7 +48,7 @@ public:
     // The program's logo, drawn here rather than stored.
     static QPixmap DrawLogo(int size = 100);
 
-private:
+  private:
     void ApplySkin(const TUserProfile &profile, const QString &programFolder);
 
     QFrame *Panel1;

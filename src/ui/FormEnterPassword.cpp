@@ -8,13 +8,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace qor {
+namespace qor
+{
 
 TFormEnterPassword::TFormEnterPassword(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormEnterPassword"));
     setWindowTitle(QStringLiteral("FormEnterPassword"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setModal(true);
 
     auto *bevel = new QFrame(this);

@@ -13,21 +13,23 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace qor {
+namespace qor
+{
 
-class TFormEnterPassword : public QDialog {
+class TFormEnterPassword : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit TFormEnterPassword(QWidget *parent = nullptr);
     ~TFormEnterPassword() override;
 
     // The text typed in the field.
     QString Password() const;
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
 
-private:
+  private:
     QLabel *lPassword;
     QLineEdit *ePassword;
     QPushButton *btOK;

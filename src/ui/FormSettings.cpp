@@ -28,9 +28,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace qor {
+namespace qor
+{
 
-namespace {
+namespace
+{
 
 template <class W> W *named(W *widget, const char *name)
 {
@@ -62,10 +64,9 @@ QString css(TColor c)
 
 } // namespace
 
-TFormSettings::TFormSettings(QWidget *parent, TUserProfile *profile, TSounds *sounds, const QString &programFolder)
-    : QDialog(parent),
-      FProfile(profile ? profile : UserProfile),
-      FSounds(sounds ? sounds : Sounds),
+TFormSettings::TFormSettings(QWidget *parent, TUserProfile *profile, TSounds *sounds,
+                             const QString &programFolder)
+    : QDialog(parent), FProfile(profile ? profile : UserProfile), FSounds(sounds ? sounds : Sounds),
       FProgramFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
 {
     setObjectName(QStringLiteral("FormSettings"));
@@ -188,7 +189,8 @@ void TFormSettings::BuildFontsPage(QWidget *page)
     grid->addWidget(eFontUserslist, 1, 1, 1, 2);
     grid->addWidget(btFontUserslist, 1, 3);
     connect(btFontChat, &QPushButton::clicked, this, [this] { SelectFont(eFontChat, FChatFont); });
-    connect(btFontUserslist, &QPushButton::clicked, this, [this] { SelectFont(eFontUserslist, FUsersListFont); });
+    connect(btFontUserslist, &QPushButton::clicked, this,
+            [this] { SelectFont(eFontUserslist, FUsersListFont); });
 
     struct Box {
         SettingsColorBox **box;
@@ -240,7 +242,8 @@ void TFormSettings::BuildInterfacePage(QWidget *page)
 {
     gbMisc = named(new QGroupBox(QStringLiteral(" Misc. "), page), "gbMisc");
     auto *misc = new QVBoxLayout(gbMisc);
-    cbHideTaskbar = named(new QCheckBox(QStringLiteral("Hide taskbar when in full screen mode")), "cbHideTaskbar");
+    cbHideTaskbar =
+        named(new QCheckBox(QStringLiteral("Hide taskbar when in full screen mode")), "cbHideTaskbar");
     cbAlwaysOnTop = named(new QCheckBox(QStringLiteral("Always on top")), "cbAlwaysOnTop");
     cbAutoheight = named(new QCheckBox(QStringLiteral("Auto height game area")), "cbAutoheight");
     cbAutoJump = named(new QCheckBox(QStringLiteral("Auto jump to typing caption")), "cbAutoJump");
@@ -258,7 +261,8 @@ void TFormSettings::BuildInterfacePage(QWidget *page)
     cbSkin = named(new QComboBox, "cbSkin");
     cbSkin->setMinimumWidth(200);
     lSkin->setBuddy(cbSkin);
-    lSkinHint = named(new QLabel(QStringLiteral("* you will need to restart QOR for full skin applying")), "lSkinHint");
+    lSkinHint = named(new QLabel(QStringLiteral("* you will need to restart QOR for full skin applying")),
+                      "lSkinHint");
     skins->addWidget(lSkin, 0, 0);
     skins->addWidget(cbSkin, 0, 1);
     skins->setColumnStretch(2, 1);
@@ -280,21 +284,22 @@ void TFormSettings::ApplySkinColors(const TUserProfile &profile)
     const QColor t = ColorToQColor(profile.TextColor), c = ColorToQColor(profile.ContentColor);
     const QString dimmed =
         QColor((t.red() + c.red()) / 2, (t.green() + c.green()) / 2, (t.blue() + c.blue()) / 2).name();
-    setStyleSheet(QStringLiteral("QDialog#FormSettings, QWidget#pButtons, QWidget#tsFonts, QWidget#tsInterface,"
-                                 " QWidget#tsSounds, QWidget#pTracks { background-color: %1; }"
-                                 " QLabel, QCheckBox, QSlider { background-color: %1; color: %3; }"
-                                 " QGroupBox { background-color: %1; color: %4; }"
-                                 " QGroupBox::title { background-color: %1; color: %4; }"
-                                 " QTabBar::tab { background-color: %2; color: %3; padding: 4px 10px; }"
-                                 " QTabBar::tab:selected { background-color: %1; }"
-                                 " QLineEdit, QTreeWidget, QListWidget, QComboBox { background-color: %2;"
-                                 " color: %3; }"
-                                 " QTabWidget::pane { border: 1px solid %2; }"
-                                 " QToolButton { background-color: %2; color: %3; border: 1px solid %4;"
-                                 " padding: 2px 6px; }"
-                                 " QToolButton:checked { background-color: %1; border: 2px inset %4; }"
-                                 " QToolButton:disabled { color: %5; border-color: %5; }")
-                      .arg(panel, content, text, text2, dimmed));
+    setStyleSheet(
+        QStringLiteral("QDialog#FormSettings, QWidget#pButtons, QWidget#tsFonts, QWidget#tsInterface,"
+                       " QWidget#tsSounds, QWidget#pTracks { background-color: %1; }"
+                       " QLabel, QCheckBox, QSlider { background-color: %1; color: %3; }"
+                       " QGroupBox { background-color: %1; color: %4; }"
+                       " QGroupBox::title { background-color: %1; color: %4; }"
+                       " QTabBar::tab { background-color: %2; color: %3; padding: 4px 10px; }"
+                       " QTabBar::tab:selected { background-color: %1; }"
+                       " QLineEdit, QTreeWidget, QListWidget, QComboBox { background-color: %2;"
+                       " color: %3; }"
+                       " QTabWidget::pane { border: 1px solid %2; }"
+                       " QToolButton { background-color: %2; color: %3; border: 1px solid %4;"
+                       " padding: 2px 6px; }"
+                       " QToolButton:checked { background-color: %1; border: 2px inset %4; }"
+                       " QToolButton:disabled { color: %5; border-color: %5; }")
+            .arg(panel, content, text, text2, dimmed));
 }
 
 void TFormSettings::SelectFont(QLineEdit *edit, TProfileFont &font)
@@ -423,7 +428,8 @@ void TFormSettings::FillSkinList()
             if (name.compare(wanted, Qt::CaseInsensitive) == 0)
                 cbSkin->setCurrentIndex(cbSkin->count() - 1);
         }
-        for (const QFileInfo &sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
+        for (const QFileInfo &sub :
+             dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
             search(QDir(sub.filePath()));
     };
     search(QDir(FProgramFolder + QStringLiteral("/skins")));

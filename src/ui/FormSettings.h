@@ -38,7 +38,8 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace qor {
+namespace qor
+{
 
 class SettingsColorBox;
 class TSounds;
@@ -64,14 +65,15 @@ struct SettingsResult {
     bool SkinChanged = false; // the profile's Skin differs from before (exact comparison)
 };
 
-class TFormSettings : public QDialog {
+class TFormSettings : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     // profile, sounds: null means the globals UserProfile and Sounds (either
     // may be missing: then nothing is read or played). programFolder: where
     // "music/" and "skins/" are searched; empty means the program's folder.
-    explicit TFormSettings(QWidget *parent = nullptr, TUserProfile *profile = nullptr, TSounds *sounds = nullptr,
-                           const QString &programFolder = QString());
+    explicit TFormSettings(QWidget *parent = nullptr, TUserProfile *profile = nullptr,
+                           TSounds *sounds = nullptr, const QString &programFolder = QString());
     ~TFormSettings() override;
 
     // The main window's settings command: create, LoadFromProfile, show
@@ -92,7 +94,7 @@ public:
     std::function<std::optional<QColor>(const QColor &current)> ChooseColor;
     std::function<bool(const QString &question)> AskYesNo;
 
-private:
+  private:
     void BuildFontsPage(QWidget *page);
     void BuildInterfacePage(QWidget *page);
     void BuildSoundPage(QWidget *page);
@@ -124,7 +126,7 @@ private:
     TProfileFont FChatFont;
     TProfileFont FUsersListFont;
 
-public:
+  public:
     // The controls by their window names (also QObject names for findChild).
     QTabWidget *pcMain;
     QWidget *tsFonts, *tsInterface, *tsSounds;

@@ -8,20 +8,30 @@
 #include <array>
 #include <utility>
 
-namespace qor {
+namespace qor
+{
 
-namespace {
+namespace
+{
 
 // The sixteen colours people know by name.
 constexpr std::array<std::pair<TColor, const char *>, 16> kNamedColors = {{
-    {RgbToColor(0, 0, 0), "Black"},         {RgbToColor(128, 0, 0), "Maroon"},
-    {RgbToColor(0, 128, 0), "Green"},       {RgbToColor(128, 128, 0), "Olive"},
-    {RgbToColor(0, 0, 128), "Navy"},        {RgbToColor(128, 0, 128), "Purple"},
-    {RgbToColor(0, 128, 128), "Teal"},      {RgbToColor(128, 128, 128), "Gray"},
-    {RgbToColor(192, 192, 192), "Silver"},  {RgbToColor(255, 0, 0), "Red"},
-    {RgbToColor(0, 255, 0), "Lime"},        {RgbToColor(255, 255, 0), "Yellow"},
-    {RgbToColor(0, 0, 255), "Blue"},        {RgbToColor(255, 0, 255), "Fuchsia"},
-    {RgbToColor(0, 255, 255), "Aqua"},      {RgbToColor(255, 255, 255), "White"},
+    {RgbToColor(0, 0, 0), "Black"},
+    {RgbToColor(128, 0, 0), "Maroon"},
+    {RgbToColor(0, 128, 0), "Green"},
+    {RgbToColor(128, 128, 0), "Olive"},
+    {RgbToColor(0, 0, 128), "Navy"},
+    {RgbToColor(128, 0, 128), "Purple"},
+    {RgbToColor(0, 128, 128), "Teal"},
+    {RgbToColor(128, 128, 128), "Gray"},
+    {RgbToColor(192, 192, 192), "Silver"},
+    {RgbToColor(255, 0, 0), "Red"},
+    {RgbToColor(0, 255, 0), "Lime"},
+    {RgbToColor(255, 255, 0), "Yellow"},
+    {RgbToColor(0, 0, 255), "Blue"},
+    {RgbToColor(255, 0, 255), "Fuchsia"},
+    {RgbToColor(0, 255, 255), "Aqua"},
+    {RgbToColor(255, 255, 255), "White"},
 }};
 
 } // namespace

@@ -7,11 +7,13 @@
 
 #include <QFrame>
 
-namespace qor {
+namespace qor
+{
 
-class SettingsColorBox : public QFrame {
+class SettingsColorBox : public QFrame
+{
     Q_OBJECT
-public:
+  public:
     explicit SettingsColorBox(QWidget *parent = nullptr);
 
     TColor Color() const { return FColor; }
@@ -25,15 +27,15 @@ public:
     // Black when the largest of red, green and blue is above 130, else white.
     static QColor ReadableTextColor(TColor color);
 
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
-private:
+  private:
     TColor FColor = 0;
     QString FCaption;
     QColor FTextColor;

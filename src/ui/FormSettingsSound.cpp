@@ -24,9 +24,11 @@
 
 #include <exception>
 
-namespace qor {
+namespace qor
+{
 
-namespace {
+namespace
+{
 
 constexpr int kNameRole = Qt::UserRole;
 
@@ -48,16 +50,20 @@ void findFiles(const QDir &dir, const QString &mask, QStringList &found)
 {
     for (const QFileInfo &file : dir.entryInfoList({mask}, QDir::Files, QDir::Name))
         found.append(file.filePath());
-    for (const QFileInfo &sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
+    for (const QFileInfo &sub :
+         dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
         findFiles(QDir(sub.filePath()), mask, found);
 }
 
 // Delete in the playlist removes the selected track.
-class PlaylistKeys : public QObject {
-public:
-    PlaylistKeys(QObject *parent, std::function<void()> remove) : QObject(parent), FRemove(std::move(remove)) {}
+class PlaylistKeys : public QObject
+{
+  public:
+    PlaylistKeys(QObject *parent, std::function<void()> remove) : QObject(parent), FRemove(std::move(remove))
+    {
+    }
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
@@ -67,7 +73,7 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     std::function<void()> FRemove;
 };
 
@@ -125,9 +131,10 @@ void TFormSettings::BuildSoundPage(QWidget *page)
     lScanning->setAlignment(Qt::AlignCenter);
     FTracksStack->addWidget(tvTracks);
     FTracksStack->addWidget(lScanning);
-    btAddToPlaylist = toolButton("btAddToPlaylist", QStringLiteral("add >>"), QStringLiteral("Add track to playlist"));
-    btRemoveFromPlaylist =
-        toolButton("btRemoveFromPlaylist", QStringLiteral("<< remove"), QStringLiteral("Remove track from playlist"));
+    btAddToPlaylist =
+        toolButton("btAddToPlaylist", QStringLiteral("add >>"), QStringLiteral("Add track to playlist"));
+    btRemoveFromPlaylist = toolButton("btRemoveFromPlaylist", QStringLiteral("<< remove"),
+                                      QStringLiteral("Remove track from playlist"));
     btRescan = named(new QToolButton, "btRescan");
     btRescan->setDefaultAction(aRefreshTracks);
     auto *left = new QVBoxLayout;
@@ -145,7 +152,8 @@ void TFormSettings::BuildSoundPage(QWidget *page)
     plUserTracks = named(new QListWidget, "plUserTracks");
     plUserTracks->setContextMenuPolicy(Qt::CustomContextMenu);
     plUserTracks->installEventFilter(new PlaylistKeys(this, [this] { DeleteSelectedTrack(); }));
-    btMoveTrackUp = toolButton("btMoveTrackUp", QStringLiteral("up"), QStringLiteral("Move track up the list"));
+    btMoveTrackUp =
+        toolButton("btMoveTrackUp", QStringLiteral("up"), QStringLiteral("Move track up the list"));
     btMoveTrackDown =
         toolButton("btMoveTrackDown", QStringLiteral("down"), QStringLiteral("Move track down the list"));
     btDefaultList = named(new QPushButton(aDefaultPlaylist->text()), "btDefaultList");
@@ -221,8 +229,8 @@ void TFormSettings::btMuteMusicClick()
     lMusic->setEnabled(on);
     slMusic->setEnabled(on);
     if (FSounds)
-        FSounds->SetMusicScale(!btMuteMusic->isChecked() && btMuteMusic->isEnabled() ? slMusic->value() / 255.0f
-                                                                                     : 0.0f);
+        FSounds->SetMusicScale(
+            !btMuteMusic->isChecked() && btMuteMusic->isEnabled() ? slMusic->value() / 255.0f : 0.0f);
 }
 
 void TFormSettings::btMuteSoundClick()

@@ -22,9 +22,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace qor {
+namespace qor
+{
 
-namespace {
+namespace
+{
 
 template <class W> W *named(W *widget, const char *name)
 {
@@ -71,9 +73,10 @@ TFormUserInfo::TFormUserInfo(QWidget *parent, TQorClient *client, TUserProfile *
     ChoosePhotoFile = [this] {
         return QFileDialog::getOpenFileName(
             this, aChangePhoto->text(), QString(),
-            QStringLiteral("All supported (*.gif *.jpg *.jpeg *.png *.tiff *.bmp);;CompuServe GIF Image (*.gif);;"
-                           "JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;"
-                           "Portable Network Graphics (*.png);;Bitmap Image (*.bmp)"));
+            QStringLiteral(
+                "All supported (*.gif *.jpg *.jpeg *.png *.tiff *.bmp);;CompuServe GIF Image (*.gif);;"
+                "JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;"
+                "Portable Network Graphics (*.png);;Bitmap Image (*.bmp)"));
     };
 
     BuildControls();
@@ -256,7 +259,8 @@ void TFormUserInfo::BuildControls()
     // The buttons row, 54 high: progress or guest note on the left.
     pButtons = named(new QFrame(this), "pButtons");
     pButtons->setFixedHeight(54);
-    lGuestInfo = named(new QLabel(QStringLiteral("This information is only changeable by members")), "lGuestInfo");
+    lGuestInfo =
+        named(new QLabel(QStringLiteral("This information is only changeable by members")), "lGuestInfo");
     lGuestInfo->hide();
     pProgress = named(new QFrame, "pProgress");
     auto *progress = new QVBoxLayout(pProgress);
@@ -439,9 +443,14 @@ void TFormUserInfo::aCancelExecute()
 {
     if (FModified && btOK->isEnabled() && AskYesNoCancel) {
         switch (AskYesNoCancel(QStringLiteral("Profile was changed. Submit?"))) {
-        case QMessageBox::Yes: aSubmitExecute(); return;
-        case QMessageBox::No: done(QDialog::Rejected); return;
-        default: return;
+        case QMessageBox::Yes:
+            aSubmitExecute();
+            return;
+        case QMessageBox::No:
+            done(QDialog::Rejected);
+            return;
+        default:
+            return;
         }
     }
     done(QDialog::Rejected);
@@ -474,8 +483,8 @@ bool TFormUserInfo::LoadPhotoFile(const QString &fileName)
 void TFormUserInfo::ShowPhoto(const QImage &image)
 {
     FPhoto = image;
-    imPicture->setPixmap(QPixmap::fromImage(
-        image.scaled(imPicture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    imPicture->setPixmap(
+        QPixmap::fromImage(image.scaled(imPicture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     imPicture->show();
     lUserPhoto->hide();
 }

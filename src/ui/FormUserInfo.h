@@ -38,14 +38,16 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
-namespace qor {
+namespace qor
+{
 
 class TQorGetHttpThread;
 class TUserProfile;
 
-class TFormUserInfo : public QDialog {
+class TFormUserInfo : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     // client, profile: null means the globals QorClient and UserProfile.
     explicit TFormUserInfo(QWidget *parent = nullptr, TQorClient *client = nullptr,
                            TUserProfile *profile = nullptr);
@@ -88,10 +90,10 @@ public:
     // chosen file); false when it is not a picture.
     bool LoadPhotoFile(const QString &fileName);
 
-protected:
+  protected:
     void reject() override; // Esc and the window's close button run aCancel
 
-private:
+  private:
     void BuildControls();
     void ApplySkinColors(const TUserProfile &profile);
     void ShowRecord();
@@ -117,7 +119,9 @@ private:
     QString FNewPassword;
     QImage FPhoto;
     TQorGetHttpThread *PhotoDownload = nullptr;
-    bool FHandlersInstalled = false;
+    bool FUploadEnded = false;
+    int64_t FUploadExpected = 0; // bytes the upload will send
+    int64_t FUploadWritten = 0;
     // The engine's handlers from before the dialog installed its own.
     struct SavedHandlers {
         TQorClient::Notify OwnUserInfo;
@@ -128,7 +132,7 @@ private:
     std::unique_ptr<SavedHandlers> FSaved;
     QTimer tmIface;
 
-public:
+  public:
     // The controls by their window names (also QObject names for findChild).
     QFrame *pSpace, *pUserPhoto, *pButtons, *pProgress, *Panel1, *Panel2;
     QLabel *imPicture, *lUserPhoto;
@@ -144,7 +148,8 @@ public:
     QLineEdit *eNewPassword, *eNewPassword2;
     QLabel *lNewPassword2;
     QGroupBox *gbGameInfo;
-    QLabel *llTokens, *lTokens, *llPoints, *lPoints, *llCaptionsSent, *lCaptionsSent, *llCaptionsWon, *lCaptionsWon;
+    QLabel *llTokens, *lTokens, *llPoints, *lPoints, *llCaptionsSent, *lCaptionsSent, *llCaptionsWon,
+        *lCaptionsWon;
     QLabel *llRank, *imRank, *lRank;
     QLabel *llLocalTime, *lLocalTime;
     QLabel *lGuestInfo, *lSubmitInfo;

@@ -2,6 +2,7 @@
 // the photo upload that follows it, and the polling of the photo download.
 #include "ui/FormUserInfo.h"
 
+#include "engine/HttpClient.h"
 #include "engine/QorClient.h"
 #include "protocol/DateTime.h"
 
@@ -16,16 +17,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-// The HTTP transfers land with the engine's loader; until then the photo
-// stays "Photo unavailable" and a changed photo is not uploaded.
-#if __has_include("engine/QorGetHttpThread.h")
-#include "engine/QorGetHttpThread.h"
-#define QOR_ENGINE_HAS_HTTP 1
-#else
-#define QOR_ENGINE_HAS_HTTP 0
-#endif
-
-namespace qor {
+namespace qor
+{
 
 void TFormUserInfo::aSubmitExecute()
 {
@@ -103,24 +96,42 @@ void TFormUserInfo::Submitted()
     pbSubmit->setValue(0);
     if (!FClient)
         return;
-    FClient->OnWork = [this](QObject *, int, int64_t count) {
+    // The upload counts as done when its sending ended with every byte
+    // written. The HTTP client also ends the sending when the transfer failed
+    // (nothing or only part written): the dialog then stays at "uploading"
+    // instead of claiming success. The reply's reading that follows raises
+    // the same events and must not move the bar again.
+    FUploadEnded = false;
+    FUploadExpected = 0;
+    FUploadWritten = 0;
+    FClient->OnWork = [this](QObject *, int mode, int64_t count) {
+        if (FUploadEnded || mode != HttpClient::wmWrite)
+            return;
+        FUploadWritten = qMax(FUploadWritten, count);
         pbSubmit->setValue(int(qMin<int64_t>(count, pbSubmit->maximum())));
         QApplication::processEvents();
     };
-    FClient->OnWorkBegin = [this](QObject *, int, int64_t countMax) {
+    FClient->OnWorkBegin = [this](QObject *, int mode, int64_t countMax) {
+        if (FUploadEnded || mode != HttpClient::wmWrite)
+            return;
+        FUploadExpected = countMax;
         pbSubmit->setRange(0, int(qBound<int64_t>(0, countMax, int64_t(INT_MAX))));
         pbSubmit->setValue(0);
         QApplication::processEvents();
     };
-    FClient->OnWorkEnd = [this](QObject *, int) { UploadFinished(); };
-#if QOR_ENGINE_HAS_HTTP
+    FClient->OnWorkEnd = [this](QObject *, int mode) {
+        if (mode == HttpClient::wmWrite && FUploadWritten > 0 && FUploadWritten >= FUploadExpected)
+            UploadFinished();
+    };
     FClient->UploadPhoto(FPhoto, FNewPassword.isEmpty() ? FPassword : FNewPassword);
-#endif
     QApplication::processEvents();
 }
 
 void TFormUserInfo::UploadFinished()
 {
+    if (FUploadEnded)
+        return;
+    FUploadEnded = true;
     lSubmitInfo->setText(QStringLiteral("profile is submitted, photo is uploaded"));
     pbSubmit->setValue(pbSubmit->maximum());
     QApplication::processEvents();
@@ -145,19 +156,16 @@ void TFormUserInfo::RestoreEngineHandlers()
 
 void TFormUserInfo::StartPhotoDownload()
 {
-#if QOR_ENGINE_HAS_HTTP
     if (!FClient || PhotoDownload)
         return;
     const QString address = FRecord.Photo.Get().trimmed();
     if (address.isEmpty())
         return;
     PhotoDownload = FClient->LoadUrl(address, true, 1);
-#endif
 }
 
 void TFormUserInfo::tmIfaceTimer()
 {
-#if QOR_ENGINE_HAS_HTTP
     if (!FClient || !PhotoDownload || !FClient->DownloadDone(PhotoDownload))
         return;
     TQorGetHttpThread *download = PhotoDownload;
@@ -173,7 +181,6 @@ void TFormUserInfo::tmIfaceTimer()
         HidePhoto();
     }
     FClient->ReleaseDownload(download);
-#endif
 }
 
 } // namespace qor

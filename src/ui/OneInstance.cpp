@@ -10,17 +10,23 @@
 #include <QStandardPaths>
 #include <QWidget>
 
-namespace qor {
+namespace qor
+{
 
-namespace {
+namespace
+{
 
 QString lockErrorText(QLockFile::LockError error)
 {
     switch (error) {
-    case QLockFile::NoError: return QStringLiteral("no error");
-    case QLockFile::LockFailedError: return QStringLiteral("the lock is held by another process");
-    case QLockFile::PermissionError: return QStringLiteral("permission denied");
-    case QLockFile::UnknownError: break;
+    case QLockFile::NoError:
+        return QStringLiteral("no error");
+    case QLockFile::LockFailedError:
+        return QStringLiteral("the lock is held by another process");
+    case QLockFile::PermissionError:
+        return QStringLiteral("permission denied");
+    case QLockFile::UnknownError:
+        break;
     }
     return QStringLiteral("unknown error");
 }
@@ -35,12 +41,15 @@ TOneInstance::TOneInstance(QObject *owner) : QObject(owner)
         for (QObject *child : owner->children())
             if (child != this && qobject_cast<TOneInstance *>(child)) {
                 setParent(nullptr);
-                throw EOneInstance(QStringLiteral("OneInstance component duplicated in ") + owner->objectName());
+                throw EOneInstance(QStringLiteral("OneInstance component duplicated in ") +
+                                   owner->objectName());
             }
     }
     Terminate = true;
     Name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    TerminateApplication = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+    TerminateApplication = [] {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
     BringToFront = [this] { DefaultBringToFront(FTitle); };
     ShowMessage = [](const QString &text) {
         QMessageBox::warning(nullptr, QGuiApplication::applicationDisplayName(), text);

@@ -19,24 +19,27 @@ class QLocalServer;
 class QLockFile;
 class QWidget;
 
-namespace qor {
+namespace qor
+{
 
 // A failure of the guard, with the text the user sees.
-class EOneInstance : public std::runtime_error {
-public:
+class EOneInstance : public std::runtime_error
+{
+  public:
     explicit EOneInstance(const QString &message)
         : std::runtime_error(message.toStdString()), FMessage(message)
     {
     }
     const QString &Message() const { return FMessage; }
 
-private:
+  private:
     QString FMessage;
 };
 
-class TOneInstance : public QObject {
+class TOneInstance : public QObject
+{
     Q_OBJECT
-public:
+  public:
     // Refuses a second guard on the same owner ("OneInstance component
     // duplicated in <owner name>").
     explicit TOneInstance(QObject *owner);
@@ -49,7 +52,7 @@ public:
     // another copy holding it.
     void Start();
 
-    bool Terminate = true;  // a second copy ends itself
+    bool Terminate = true; // a second copy ends itself
     bool InformUser = false;
     // Defaults to set: a second start of the program shows the running one
     // instead of doing nothing visible.
@@ -84,10 +87,10 @@ public:
 
     static void DefaultBringToFront(const QString &title);
 
-signals:
+  signals:
     void PriorInstanceKnocked();
 
-private:
+  private:
     void Listen();
     void Knock() const;
     static QString Failure(const char *leadIn, const QString &message);

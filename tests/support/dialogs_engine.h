@@ -12,10 +12,12 @@
 #include <memory>
 #include <vector>
 
-namespace qor::test {
+namespace qor::test
+{
 
-class DialogsEngine {
-public:
+class DialogsEngine
+{
+  public:
     DialogsEngine()
     {
         client.Timings.TickMs = 5;

@@ -10,7 +10,8 @@
 #include <functional>
 #include <memory>
 
-namespace qor::test {
+namespace qor::test
+{
 
 // Runs act(dialog) on the first visible top-level widget of type T that
 // appears within timeoutMs (polled every few milliseconds by a timer).

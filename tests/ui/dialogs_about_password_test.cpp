@@ -19,7 +19,8 @@
 
 using namespace qor;
 
-namespace {
+namespace
+{
 
 TEST(EnterPassword, OpensEmptyEveryTimeAndNeverShowsTheText)
 {
@@ -53,8 +54,9 @@ TEST(EnterPassword, OpensEmptyEveryTimeAndNeverShowsTheText)
     EXPECT_EQ(prompt.exec(), QDialog::Rejected);
 }
 
-class AboutBox : public ::testing::Test {
-protected:
+class AboutBox : public ::testing::Test
+{
+  protected:
     AboutBox()
     {
         profile = qor::testing::makeTestProfile(dir.path());
@@ -135,7 +137,8 @@ TEST_F(AboutBox, ASkinBringsItsLogoAndAMissingOneKeepsTheBoxUsable)
 
 TEST(AboutBoxLinks, OnlyWebAddressesAreOpened)
 {
-    for (const char *address : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "mailto:a@b.c", ""})
+    for (const char *address :
+         {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "mailto:a@b.c", ""})
         EXPECT_FALSE(TFormAbout::OpenWebAddress(QUrl(address))) << address;
 }
 

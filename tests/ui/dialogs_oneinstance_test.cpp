@@ -17,10 +17,12 @@
 
 using namespace qor;
 
-namespace {
+namespace
+{
 
-class SingleInstance : public ::testing::Test {
-protected:
+class SingleInstance : public ::testing::Test
+{
+  protected:
     // A guard as the logon window makes it, keyed like the test's "program".
     std::unique_ptr<TOneInstance> makeGuard(QObject *owner)
     {
@@ -173,8 +175,9 @@ TEST_F(SingleInstance, AFolderThatCannotHoldTheLockIsReported)
         guard->Start();
         FAIL() << "no error";
     } catch (const EOneInstance &e) {
-        EXPECT_TRUE(e.Message().startsWith("Unable to verify that Mutex already exists! An Exception was raised "
-                                           "with the message : "))
+        EXPECT_TRUE(
+            e.Message().startsWith("Unable to verify that Mutex already exists! An Exception was raised "
+                                   "with the message : "))
             << e.Message().toStdString();
     }
 }

@@ -21,7 +21,8 @@
 
 using namespace qor;
 
-namespace {
+namespace
+{
 
 void keep(QWidget &w, const QString &name)
 {

@@ -30,10 +30,12 @@
 
 using namespace qor;
 
-namespace {
+namespace
+{
 
-class SettingsDialog : public ::testing::Test {
-protected:
+class SettingsDialog : public ::testing::Test
+{
+  protected:
     SettingsDialog()
     {
         TrackCache() = TrackScanCache{};
@@ -41,7 +43,8 @@ protected:
         profile = qor::testing::makeTestProfile(folder);
         profile->StoreFolder = folder + "/";
         profile->Load(TUserProfile::kFileName);
-        sounds = std::make_unique<TSounds>(std::make_shared<AudioLibrary>(std::make_unique<NullAudioOutput>()));
+        sounds =
+            std::make_unique<TSounds>(std::make_shared<AudioLibrary>(std::make_unique<NullAudioOutput>()));
     }
 
     void writePack(const QString &relativePath, const QStringList &entries)
@@ -71,7 +74,8 @@ protected:
             QStringList children;
             for (int j = 0; j < pack->childCount(); ++j)
                 children << pack->child(j)->text(0);
-            out << pack->text(0) + ": " + children.join(",") + (pack->childCount() == 0 || pack->isExpanded() ? "" : " (collapsed)");
+            out << pack->text(0) + ": " + children.join(",") +
+                       (pack->childCount() == 0 || pack->isExpanded() ? "" : " (collapsed)");
         }
         return out;
     }
@@ -193,8 +197,8 @@ TEST_F(SettingsDialog, MuteAllSilencesBothAndReleasingHonoursASingleMute)
     d->btMuteAll->click();
     EXPECT_FLOAT_EQ(sounds->MusicScale(), 0.0f);
     EXPECT_FLOAT_EQ(sounds->SoundScale(), 0.0f);
-    for (QWidget *w : std::initializer_list<QWidget *>{d->slMusic, d->slSfx, d->lMusic, d->lSfx, d->btMuteMusic,
-                                                       d->btMuteSound})
+    for (QWidget *w : std::initializer_list<QWidget *>{d->slMusic, d->slSfx, d->lMusic, d->lSfx,
+                                                       d->btMuteMusic, d->btMuteSound})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 
     d->btMuteAll->click();
@@ -221,8 +225,8 @@ TEST_F(SettingsDialog, SkinListNamesFilesWithoutExtensionAndMatchesIgnoringCase)
         QString profileSkin;
         QString shown;
     };
-    for (const Case &c : {Case{"night", "Night"}, Case{"OCEAN", "Ocean"}, Case{"", "<default>"},
-                          Case{"Gone", "<default>"}}) {
+    for (const Case &c :
+         {Case{"night", "Night"}, Case{"OCEAN", "Ocean"}, Case{"", "<default>"}, Case{"Gone", "<default>"}}) {
         profile->Skin = c.profileSkin;
         auto d = makeDialog();
         d->LoadFromProfile();
@@ -304,7 +308,8 @@ TEST_F(SettingsDialog, AddingTracksFromTheTree)
     emit d->tvTracks->itemDoubleClicked(two, 0);
     d->pmiAddToList->trigger();
     EXPECT_EQ(d->PlaylistNames(), QStringList({"one.mod", "two.mod", "two.mod", "two.mod"}));
-    EXPECT_EQ(listText(d->plUserTracks), QStringList({"1. one.mod", "2. two.mod", "3. two.mod", "4. two.mod"}));
+    EXPECT_EQ(listText(d->plUserTracks),
+              QStringList({"1. one.mod", "2. two.mod", "3. two.mod", "4. two.mod"}));
 
     d->SaveToProfile();
     EXPECT_EQ(profile->Tracks, QStringList({"one.mod", "two.mod", "two.mod", "two.mod"}));

@@ -26,7 +26,8 @@
 using namespace qor;
 using qor::test::DialogsEngine;
 
-namespace {
+namespace
+{
 
 constexpr int32_t kOwnId = 42;
 
@@ -63,8 +64,9 @@ QList<QPixmap> rankIcons()
     return icons;
 }
 
-class UserInfoDialog : public ::testing::Test {
-protected:
+class UserInfoDialog : public ::testing::Test
+{
+  protected:
     UserInfoDialog()
     {
         profile = qor::testing::makeTestProfile(dir.path());
@@ -120,7 +122,8 @@ TEST_F(UserInfoDialog, ShowsTheRecordOfAnotherUser)
     EXPECT_EQ(d->lPoints->text(), "310");
     EXPECT_EQ(d->lCaptionsSent->text(), "77");
     EXPECT_EQ(d->lCaptionsWon->text(), "9");
-    EXPECT_EQ(d->lDateRegistered->text(), QLocale::system().toString(QDate(2024, 3, 5), QLocale::ShortFormat));
+    EXPECT_EQ(d->lDateRegistered->text(),
+              QLocale::system().toString(QDate(2024, 3, 5), QLocale::ShortFormat));
     EXPECT_EQ(d->lDateLastLogged->text(),
               QLocale::system().toString(QDateTime(QDate(2026, 12, 1), QTime(18, 30)), QLocale::ShortFormat));
     EXPECT_TRUE(d->lUserPhoto->isVisible());
@@ -167,7 +170,8 @@ TEST_F(UserInfoDialog, LocalTimeFollowsTheUsersBias)
     const QString before = TFormUserInfo::TimeOfDayText(QTime::currentTime().addSecs(7200));
     auto d = makeDialog(r, false);
     const QString after = TFormUserInfo::TimeOfDayText(QTime::currentTime().addSecs(7200));
-    EXPECT_TRUE(d->lLocalTime->text() == before || d->lLocalTime->text() == after) << d->lLocalTime->text().toStdString();
+    EXPECT_TRUE(d->lLocalTime->text() == before || d->lLocalTime->text() == after)
+        << d->lLocalTime->text().toStdString();
 }
 
 TEST_F(UserInfoDialog, ChangesMarkTheCaptionAndEnableSubmitOnce)
