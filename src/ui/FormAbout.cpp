@@ -143,6 +143,11 @@ TFormAbout::TFormAbout(QWidget *parent, TUserProfile *profile, const QString &pr
         ApplySkin(*source, programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
 }
 
+void TFormAbout::reject()
+{
+    aOK->trigger();
+}
+
 void TFormAbout::ShowGuest()
 {
     lMemberInfo->hide();

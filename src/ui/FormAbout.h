@@ -48,7 +48,10 @@ class TFormAbout : public QDialog
     // The program's logo, drawn here rather than stored.
     static QPixmap DrawLogo(int size = 100);
 
-  private:
+  protected:
+    void reject() override; // Esc is the box's second OK
+
+private:
     void ApplySkin(const TUserProfile &profile, const QString &programFolder);
 
     QFrame *Panel1;

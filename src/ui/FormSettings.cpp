@@ -131,6 +131,15 @@ TFormSettings::TFormSettings(QWidget *parent, TUserProfile *profile, TSounds *so
 
 TFormSettings::~TFormSettings() = default;
 
+void TFormSettings::reject()
+{
+    // Sliders and mutes played live; the profile still holds the values
+    // from before the dialog. Esc and the close button come here too.
+    if (FProfile && FSounds)
+        ApplyVolumes(*FProfile, *FSounds);
+    QDialog::reject();
+}
+
 SettingsResult TFormSettings::Run(QWidget *parent, TUserProfile *profile, TSounds *sounds,
                                   const QString &programFolder)
 {
@@ -152,13 +161,7 @@ void TFormSettings::BuildActions()
     aOK = named(new QAction(QStringLiteral("OK"), this), "aOK");
     connect(aOK, &QAction::triggered, this, &QDialog::accept);
     aCancel = named(new QAction(QStringLiteral("Cancel"), this), "aCancel");
-    connect(aCancel, &QAction::triggered, this, [this] {
-        // Sliders and mutes played live; the profile still holds the values
-        // from before the dialog.
-        if (FProfile && FSounds)
-            ApplyVolumes(*FProfile, *FSounds);
-        QDialog::reject();
-    });
+    connect(aCancel, &QAction::triggered, this, &TFormSettings::reject);
     aRefreshTracks = named(new QAction(QStringLiteral("Rescan"), this), "aRefreshTracks");
     connect(aRefreshTracks, &QAction::triggered, this, [this] { FillTracksTree(true); });
     aDefaultPlaylist = named(new QAction(QStringLiteral("default"), this), "aDefaultPlaylist");

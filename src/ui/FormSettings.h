@@ -94,7 +94,10 @@ class TFormSettings : public QDialog
     std::function<std::optional<QColor>(const QColor &current)> ChooseColor;
     std::function<bool(const QString &question)> AskYesNo;
 
-  private:
+  protected:
+    void reject() override; // aCancel, Esc and the close button
+
+private:
     void BuildFontsPage(QWidget *page);
     void BuildInterfacePage(QWidget *page);
     void BuildSoundPage(QWidget *page);

@@ -93,6 +93,10 @@ TEST_F(AboutBox, GuestAndMemberLines)
     EXPECT_EQ(box.WebSite(), QUrl("http://games.example.org:8080/"));
     QTest::keyClick(&box, Qt::Key_Return);
     EXPECT_EQ(box.result(), QDialog::Accepted);
+    box.show();
+    box.setResult(QDialog::Rejected);
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_EQ(box.result(), QDialog::Accepted);
 }
 
 TEST_F(AboutBox, WithoutASkinTheDrawnLogoStays)

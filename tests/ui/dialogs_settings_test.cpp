@@ -180,6 +180,16 @@ TEST_F(SettingsDialog, CancelPutsTheProfileVolumesBackAndKeepsTheProfile)
     EXPECT_FLOAT_EQ(sounds->SoundScale(), 60 / 255.0f);
     EXPECT_EQ(profile->MusicVolume, 100);
     EXPECT_FALSE(profile->MuteSound);
+
+    // Esc undoes the same way.
+    test::onNextModal<TFormSettings>([this](TFormSettings *d) {
+        d->btMuteAll->click();
+        EXPECT_FLOAT_EQ(sounds->MusicScale(), 0.0f);
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(TFormSettings::Run(nullptr, profile.get(), sounds.get(), folder).Accepted);
+    EXPECT_FLOAT_EQ(sounds->MusicScale(), 100 / 255.0f);
+    EXPECT_FALSE(profile->MuteAll);
 }
 
 TEST_F(SettingsDialog, MuteAllSilencesBothAndReleasingHonoursASingleMute)
