@@ -322,6 +322,17 @@ TEST_F(UserInfoDialog, PasswordChecksStopTheSubmission)
     }
 }
 
+TEST_F(UserInfoDialog, NothingIsSubmittedWhileLoggedOff)
+{
+    ASSERT_TRUE(engine.logOn());
+    engine.client.LoggedOn = false;
+    auto d = makeDialog(makeRecord(), true);
+    d->AskPassword = [] { return std::optional<QString>("pw"); };
+    QTest::keyClicks(d->eFullName, "!");
+    d->aSubmit->trigger();
+    EXPECT_TRUE(engine.sentCommands().empty());
+}
+
 TEST_F(UserInfoDialog, ACancelledPromptSendsNothing)
 {
     ASSERT_TRUE(engine.logOn());
