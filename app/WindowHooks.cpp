@@ -1,12 +1,14 @@
 // Where the program connects the logon wizard to the windows it hands over
-// to. The main window and the single-instance guard are built in files of
-// their own; until they are joined here the program runs with a small
-// logged-on window of its own and without a guard.
+// to: the single-instance guard, and the main window (until the main window
+// is joined here the program runs with a small logged-on window of its own).
 #include "app/WindowHooks.h"
+
+#include "app/ProgramDialogs.h"
 
 #include "engine/QorClient.h"
 #include "ui/FormLogon.h"
 #include "ui/FormLogonHooks.h"
+#include "ui/OneInstance.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -84,12 +86,25 @@ private:
 
 } // namespace
 
+bool isSecondCopy(const TFormLogon &wizard)
+{
+    const auto *guard = qobject_cast<const TOneInstance *>(wizard.InstanceGuard());
+    return guard && !guard->IsFirstInstance() && guard->Terminate;
+}
+
 void installWindowHooks()
 {
     FormLogonHooks &hooks = formLogonHooks();
     hooks.CreateMainWindow = [](TFormLogon *wizard) -> QWidget * { return new LoggedOnWindow(wizard); };
-    // The single-instance guard joins here once it exists:
-    // hooks.CreateInstanceGuard = [](TFormLogon *wizard) -> QObject * { ... };
+    hooks.CreateInstanceGuard = [](TFormLogon *wizard) -> QObject * {
+        auto *guard = new TOneInstance(wizard);
+        try {
+            guard->Start();
+        } catch (const EOneInstance &e) {
+            showErrorBox(e.Message());
+        }
+        return guard;
+    };
 }
 
 } // namespace qor

@@ -4,6 +4,10 @@
 
 namespace qor {
 
+class TFormLogon;
+
 void installWindowHooks();
+// True when the wizard's guard found another copy running: this one ends.
+bool isSecondCopy(const TFormLogon &wizard);
 
 } // namespace qor

@@ -58,6 +58,9 @@ int main(int argc, char **argv)
     int result = 0;
     {
         auto wizard = std::make_unique<TFormLogon>();
+        // A second copy ends silently; its guard shows the first one.
+        if (isSecondCopy(*wizard))
+            return 0;
         QObject::connect(wizard.get(), &TFormLogon::WizardClosed, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         wizard->show();
