@@ -43,6 +43,7 @@ TFormMain::TFormMain(TQorClient *client, TUserProfile *profile, TSounds *sounds,
     BuildGamePanel();
     BuildChat();
     BuildUsers();
+    FBuilt = true;
 
     tmIface = new QTimer(this);
     tmIface->setObjectName(QStringLiteral("tmIface"));

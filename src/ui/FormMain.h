@@ -245,6 +245,7 @@ private:
     bool FBusy = true;
     bool FCloseToLogon = false;
     bool FClosed = false;
+    bool FBuilt = false; // every control exists (the event filters wait for it)
     mutable std::mutex FPendingLock;
     std::deque<TUserInfoRecord> FPendingUserInfos;
     DownloadHandle FPhotoDownload = nullptr;

@@ -254,6 +254,8 @@ void TFormMain::resizeEvent(QResizeEvent *event)
 
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!FBuilt)
+        return QWidget::eventFilter(watched, event);
     if (PanelEventFilter(watched, event))
         return true;
     auto *widget = qobject_cast<QWidget *>(watched);
