@@ -118,7 +118,8 @@ public:
     QLineEdit *eMessage;
     // Game panel.
     QWidget *pPicture, *pCaption, *pCaptionButtons, *pSendCaption;
-    QLabel *imPicture, *lPictureInfo, *lRoundInfo, *lPrepare, *lInstruction, *lCaptionPrompt, *lCaptionResult;
+    TImagePanel *imPicture;
+    QLabel *lPictureInfo, *lRoundInfo, *lPrepare, *lInstruction, *lCaptionPrompt, *lCaptionResult;
     QLabel *lWonUser, *lWonCaption, *lGameWinInfo;
     QTextEdit *eCaption;
     QWidget *Bevel1, *Bevel2, *Bevel3, *Bevel4;
@@ -203,7 +204,6 @@ private:
     void AdjustTopHeight(const QImage &picture);
     void ResizeCaptionColumns();
     void SetButtonAction(QAction *action);
-    void RenderPicture();
     int CaptionRowHeight(const QString &text, int width) const;
     void SetRoundInfoAnimation(const QString &behavior);
     void RoundInfoAnimationStep();

@@ -58,7 +58,7 @@ QImage topLeft(const SkinPalette &c)
     p.setPen(c.Accent);
     p.setFont(artFont(22, true));
     p.drawText(QRect(16, 4, 70, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("QOR"));
-    p.setPen(mix(c.Accent, c.Panel, 0.35));
+    p.setPen(c.Text2);
     p.setFont(artFont(12, false, true));
     p.drawText(QRect(76, 10, 100, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Snapquill"));
     // The bed of the connection time.
@@ -440,6 +440,24 @@ QImage DrawRankIcon(int rankIndex)
         p.drawEllipse(QPointF(8, 8), 5.5, 5.5);
     else
         p.drawPolygon(star);
+    return image;
+}
+
+QImage DrawPaperclip()
+{
+    QImage image(13, 10, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x55, 0x5F, 0x6B), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath clip;
+    clip.moveTo(3.5, 7.5);
+    clip.lineTo(10, 7.5);
+    clip.arcTo(QRectF(8.5, 2, 4, 5.5), -90, 180);
+    clip.lineTo(2.5, 2);
+    clip.arcTo(QRectF(0.6, 2, 3.8, 3.8), 90, 180);
+    clip.lineTo(9.5, 5.8);
+    p.drawPath(clip);
     return image;
 }
 

@@ -43,4 +43,7 @@ namespace qor {
 // transparent background; a null image for any other index.
 QImage DrawRankIcon(int rankIndex);
 
+// The paperclip of the auto-height toggle, 13 x 10, transparent background.
+QImage DrawPaperclip();
+
 } // namespace qor

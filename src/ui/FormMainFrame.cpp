@@ -5,6 +5,7 @@
 
 #include "engine/QorClient.h"
 #include "profile/UserProfile.h"
+#include "ui/FormMainArt.h"
 #include "ui/FormMainStyle.h"
 #include "ui/widgets/FocusFrame.h"
 #include "ui/widgets/ImageButton.h"
@@ -102,9 +103,9 @@ void TFormMain::BuildFrame()
     pTimeLeft->setGeometry(416, 48, 50, 36);
     imTimer = named(new TImagePanel(pTimeLeft), "imTimer");
     imTimer->setGeometry(0, 0, 50, 36);
-    dgTimeLeft = named(new QLCDNumber(3, pTimeLeft), "dgTimeLeft");
-    dgTimeLeft->setGeometry(15, 9, 32, 18);
-    dgTimeLeft->setSegmentStyle(QLCDNumber::Flat);
+    dgTimeLeft = named(new QLCDNumber(2, pTimeLeft), "dgTimeLeft");
+    dgTimeLeft->setGeometry(17, 5, 31, 26);
+    dgTimeLeft->setSegmentStyle(QLCDNumber::Filled);
     dgTimeLeft->setFrameStyle(QFrame::NoFrame);
     setColors(dgTimeLeft, QColor(0xB9, 0xB8, 0xB6), Qt::black);
     pTimeLeft->hide();
@@ -190,16 +191,18 @@ void TFormMain::BuildFrame()
     splMain->addWidget(pChat);
     splMain->setStretchFactor(0, 0);
     splMain->setStretchFactor(1, 1);
-    splMain->setSizes({402, 150});
+    splMain->setSizes({320, 150});
     btAutoheight = named(new QToolButton(pBottomWorkArea), "btAutoheight");
     btAutoheight->setCheckable(true);
     btAutoheight->setFixedSize(15, 12);
     btAutoheight->setAutoRaise(true);
+    btAutoheight->setIcon(QIcon(QPixmap::fromImage(DrawPaperclip())));
+    btAutoheight->setIconSize(QSize(13, 10));
     btAutoheight->setToolTip(
         QStringLiteral("Pressed paperclip allows to avoid auto-height of the top area by the picture size"));
     connect(splMain, &QSplitter::splitterMoved, this, &TFormMain::PositionAutoheightButton);
 
-    for (QWidget *w : {static_cast<QWidget *>(pTop), pBottom, pBevelTop, pBevelBottom})
+    for (QWidget *w : {static_cast<QWidget *>(pTop), pBottom, pBevelTop, pBevelBottom, pBottomWorkArea})
         w->installEventFilter(this);
     for (QWidget *w : {pTop, pTopLeft, pTopMiddle, pTopRight, pBottom, pBevelTop, pBevelBottom, pBottomWorkArea})
         w->setMouseTracking(true);
@@ -311,6 +314,10 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
             btMaximizeClick();
             return true;
         }
+        break;
+    case QEvent::Resize:
+        if (watched == pBottomWorkArea)
+            PositionAutoheightButton();
         break;
     case QEvent::FocusIn:
     case QEvent::FocusOut: DrawFocusFrames(); break;

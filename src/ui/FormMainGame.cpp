@@ -49,11 +49,19 @@ QWidget *page(QStackedWidget *pages, const char *name)
     return w;
 }
 
-QWidget *spacer(QWidget *parent, const char *name)
+// An 8-pixel spacer along one side of the picture; it spans that side, so
+// the picture's cell keeps its size even while the picture is hidden.
+QWidget *spacer(QWidget *parent, const char *name, Qt::Orientation along)
 {
     auto *w = new QWidget(parent);
     w->setObjectName(QLatin1String(name));
-    w->setFixedSize(8, 8);
+    if (along == Qt::Horizontal) {
+        w->setFixedHeight(8);
+        w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        w->setFixedWidth(8);
+        w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
     return w;
 }
 
@@ -98,15 +106,16 @@ void TFormMain::BuildGamePanel()
     auto *picture = new QGridLayout(pPicture);
     picture->setContentsMargins(0, 0, 0, 0);
     picture->setSpacing(0);
-    Bevel1 = spacer(pPicture, "Bevel1");
-    Bevel2 = spacer(pPicture, "Bevel2");
-    Bevel3 = spacer(pPicture, "Bevel3");
-    Bevel4 = spacer(pPicture, "Bevel4");
+    Bevel1 = spacer(pPicture, "Bevel1", Qt::Horizontal);
+    Bevel2 = spacer(pPicture, "Bevel2", Qt::Vertical);
+    Bevel3 = spacer(pPicture, "Bevel3", Qt::Vertical);
+    Bevel4 = spacer(pPicture, "Bevel4", Qt::Horizontal);
     picture->addWidget(Bevel1, 0, 1);
     picture->addWidget(Bevel2, 1, 0);
     picture->addWidget(Bevel3, 1, 2);
-    imPicture = label(pPicture, "imPicture", arialPx(12));
-    imPicture->setMinimumSize(1, 1);
+    imPicture = new TImagePanel(pPicture);
+    imPicture->setObjectName(QStringLiteral("imPicture"));
+    imPicture->SetFit(true);
     imPicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     lPictureInfo = label(pPicture, "lPictureInfo", arialPx(21));
     lPictureInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -121,7 +130,6 @@ void TFormMain::BuildGamePanel()
     picture->addWidget(Bevel4, 3, 1);
     picture->setRowStretch(1, 1);
     picture->setColumnStretch(1, 1);
-    pPicture->installEventFilter(this);
     room->addWidget(pPicture);
     FRoundInfoAnimation = new QTimer(this);
     connect(FRoundInfoAnimation, &QTimer::timeout, this, &TFormMain::RoundInfoAnimationStep);

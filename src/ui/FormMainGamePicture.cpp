@@ -4,6 +4,7 @@
 
 #include "engine/QorClient.h"
 #include "profile/UserProfile.h"
+#include "ui/widgets/ImagePanel.h"
 
 #include <QApplication>
 #include <QLCDNumber>
@@ -59,6 +60,7 @@ void TFormMain::PollPictureDownload()
             lPictureInfo->show();
         } else {
             FPicture = picture;
+            imPicture->SetPicture(picture);
             AdjustTopHeight(picture);
             lPictureInfo->hide();
             SetBrightness(0);
@@ -73,27 +75,8 @@ void TFormMain::PollPictureDownload()
 
 void TFormMain::SetBrightness(int brightness)
 {
-    brightness = qBound(0, brightness, 100);
-    if (brightness == FBrightness && !imPicture->pixmap().isNull())
-        return;
-    FBrightness = brightness;
-    RenderPicture();
-}
-
-void TFormMain::RenderPicture()
-{
-    if (FPicture.isNull()) {
-        imPicture->clear();
-        return;
-    }
-    const QSize area = imPicture->size().isEmpty() ? QSize(258, 258) : imPicture->size();
-    QImage shown = FPicture.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (FBrightness < 100) {
-        QPainter p(&shown);
-        p.fillRect(shown.rect(), QColor(0, 0, 0, qRound(255 * (100 - FBrightness) / 100.0)));
-    }
-    imPicture->setPixmap(QPixmap::fromImage(shown));
+    FBrightness = qBound(0, brightness, 100);
+    imPicture->SetBrightness(FBrightness);
 }
 
 void TFormMain::FadeStep()
@@ -118,7 +101,7 @@ void TFormMain::AdjustTopHeight(const QImage &picture)
 {
     if (picture.width() <= 0)
         return;
-    int h = int(std::lround(double(picture.height()) * imPicture->width() / picture.width())) + Bevel1->height() +
+    int h = int(std::lround(double(picture.height()) * (pPicture->width() - Bevel2->width() - Bevel3->width()) / picture.width())) + Bevel1->height() +
             Bevel4->height() + 4 + (lRoundInfo->isVisible() ? lRoundInfo->height() : 0);
     const int work = splMain->height(), handle = splMain->handleWidth();
     if (work - h - handle < pChat->minimumHeight())
@@ -162,10 +145,6 @@ bool TFormMain::PanelEventFilter(QObject *watched, QEvent *event)
         if (!FPictureDownload)
             aLoadPicture->trigger();
         return true;
-    }
-    if (watched == pPicture && type == QEvent::Resize) {
-        RenderPicture();
-        return false;
     }
     if (watched == tsWinner && type == QEvent::Resize && pcCaptions->currentWidget() == tsWinner) {
         FitLabelText(lWonUser);

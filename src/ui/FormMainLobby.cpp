@@ -7,6 +7,7 @@
 #include "ui/FormMainStyle.h"
 #include "ui/widgets/FocusFrame.h"
 #include "ui/widgets/ImageButton.h"
+#include "ui/widgets/ImagePanel.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -145,7 +146,7 @@ void TFormMain::ShowLocation(const TQorClientRoom *room)
     RebuildUsersList();
     RenderChatHistory();
     FPicture = QImage();
-    imPicture->clear();
+    imPicture->SetPicture(QImage());
     SetBrightness(0);
     imPicture->hide();
     lPictureInfo->setText(QStringLiteral("image not loaded\r\nclick here to reload"));

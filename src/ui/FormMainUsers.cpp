@@ -106,6 +106,7 @@ void TFormMain::BuildUsers()
     for (int i = 0; i < 4; ++i)
         lvUsers->setColumnWidth(i, widths[i]);
     lvUsers->header()->setSectionsClickable(false);
+    lvUsers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lvUsers->setItemDelegate(new UsersDelegate(this));
     layout->addWidget(lvUsers);
     splUsers->addWidget(pUsers);

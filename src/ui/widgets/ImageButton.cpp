@@ -68,10 +68,11 @@ void TImageButton::paintEvent(QPaintEvent *)
     const QImage &picture = FPictures[shown];
     if (picture.isNull())
         return;
-    QImage image = masked(picture);
+    // Without a disabled picture of its own a disabled button fades.
     if (!isEnabled() && shown != Disabled)
-        image = image.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_ARGB32);
-    painter.drawImage(rect(), image);
+        painter.setOpacity(0.45);
+    painter.drawImage(rect(), masked(picture));
+    painter.setOpacity(1.0);
     // Without an active picture of its own the hover still shows.
     if (FHovered && isEnabled() && shown == Inactive && FPictures[Active].isNull())
         painter.fillRect(rect(), QColor(255, 255, 255, 60));

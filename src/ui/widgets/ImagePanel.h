@@ -1,6 +1,7 @@
-// TImagePanel: a picture of the window frame (the top pictures, the bevels,
-// the title strip). Draws its QImage at its natural size from the top-left
-// corner, or stretched over the whole widget. Mouse presses pass through to
+// TImagePanel: a picture of the window (the top pictures, the bevels, the
+// title strip, the round's picture). Draws its QImage at its natural size
+// from the top-left corner, stretched over the whole widget, or scaled to
+// fit and centred; a brightness below 100 darkens it towards black. Mouse presses pass through to
 // the parent, so pictures that belong to the title area move the window.
 // Owned by its parent widget; main thread only.
 #pragma once
@@ -19,6 +20,11 @@ public:
     QImage Picture() const { return FPicture; }
     void SetStretch(bool stretch);
     bool Stretch() const { return FStretch; }
+    // Scaled proportionally to fit, centred (takes precedence over stretch).
+    void SetFit(bool fit);
+    // 0 (black) .. 100 (the picture unchanged).
+    void SetBrightness(int brightness);
+    int Brightness() const { return FBrightness; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -26,6 +32,8 @@ protected:
 private:
     QImage FPicture;
     bool FStretch = false;
+    bool FFit = false;
+    int FBrightness = 100;
 };
 
 } // namespace qor
