@@ -370,6 +370,10 @@ void TFormMain::ReportError(const QString &text)
         ShowError(text);
         return;
     }
+    if (DefaultShowError) {
+        DefaultShowError(text);
+        return;
+    }
     QMessageBox::critical(this, QStringLiteral("QOR"), text, QMessageBox::Ok);
 }
 

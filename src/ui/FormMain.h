@@ -94,8 +94,10 @@ public:
     int PendingUserInfoCount() const;
     // The skin error shown last (also given to the message box), for tests.
     QString LastSkinError;
-    // When set, errors are handed here instead of a message box (tests).
+    // When set, errors are handed here instead of a message box; the static
+    // one serves every window that sets none, also during construction (tests).
     std::function<void(const QString &text)> ShowError;
+    inline static std::function<void(const QString &text)> DefaultShowError;
 
     // --- Components (their object names are these field names) ---------------
     QWidget *pTop, *pTopLeft, *pTopMiddle, *pTopRight, *pInfo, *pRankInfo, *pTimeLeft;

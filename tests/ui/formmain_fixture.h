@@ -43,12 +43,14 @@ protected:
         client.UserInfo.Info.Id = kOwnId;
         client.UserInfo.Info.Name = QStringLiteral("me");
         client.OnSignal = [this](TQorClient *) { ++signalCount; };
+        TFormMain::DefaultShowError = [this](const QString &text) { errors << text; };
     }
 
     ~FormMainFixture() override
     {
         form.reset();
         client.OnSignal = nullptr;
+        TFormMain::DefaultShowError = nullptr;
     }
 
     // Connects, logs on (as far as the window cares) and opens the window.
@@ -61,7 +63,6 @@ protected:
         client.LoggedOn = true;
         client.ConnectedAt = QDateTime::currentDateTime();
         form = std::make_unique<TFormMain>(&client, profile.get(), nullptr, nullptr, dialogs, downloads);
-        form->ShowError = [this](const QString &text) { errors << text; };
         form->RestartWizard = [this] { ++wizardRestarts; };
         form->show();
         sentCommands(); // the creation's own requests (room users, rooms list)
