@@ -31,6 +31,7 @@ TFormMain::TFormMain(TQorClient *client, TUserProfile *profile, TSounds *sounds,
       FSounds(sounds ? sounds : Sounds)
 {
     Q_ASSERT(FClient && FProfile);
+    InstallDefaultHooks();
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("QOR"));
     resize(890, 634);

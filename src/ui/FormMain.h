@@ -163,6 +163,9 @@ private:
     void BuildUsers();         // FormMainUsers.cpp
     void ApplyBuiltInSkin();   // FormMainSkin.cpp
     void StartSound();
+    // Fills the calls the creator left empty with the real dialogs and the
+    // engine's downloads (FormMainDialogs.cpp).
+    void InstallDefaultHooks();
 
     // Frame and lobby.
     void UpdateTitle();

@@ -1,7 +1,8 @@
 // What the main window needs from other windows and from the engine's HTTP
-// downloads, reached through one set of replaceable calls. The program (or a
-// test) fills them in; an empty call means "not available": the window then
-// does without (no dialog opens, no picture is fetched).
+// downloads, reached through one set of replaceable calls. The window fills
+// every call left empty with the real one (TFormSettings, TFormUserInfo,
+// TFormAbout, the engine's LoadUrl / LoadPicture / Download*); tests put
+// their own in its place.
 //
 // Main thread only.
 #pragma once
