@@ -105,9 +105,13 @@ void TFormMain::BuildFrame()
     imTimer->setGeometry(0, 0, 50, 36);
     dgTimeLeft = named(new QLCDNumber(2, pTimeLeft), "dgTimeLeft");
     dgTimeLeft->setGeometry(17, 5, 31, 26);
-    dgTimeLeft->setSegmentStyle(QLCDNumber::Filled);
+    dgTimeLeft->setSegmentStyle(QLCDNumber::Flat);
     dgTimeLeft->setFrameStyle(QFrame::NoFrame);
     setColors(dgTimeLeft, QColor(0xB9, 0xB8, 0xB6), Qt::black);
+    QPalette digits = dgTimeLeft->palette();
+    digits.setColor(QPalette::Light, Qt::black);
+    digits.setColor(QPalette::Dark, Qt::black);
+    dgTimeLeft->setPalette(digits);
     pTimeLeft->hide();
 
     pInfo = named(new QWidget(pTop), "pInfo");

@@ -208,8 +208,6 @@ void TFormMain::BuildGamePanel()
     lWonCaption = label(tsWinner, "lWonCaption", arialPx(21));
     lWonCaption->setWordWrap(true);
     lWonCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    lWonCaption->setStyleSheet(QStringLiteral("QLabel#lWonCaption { border: 1px solid black; border-radius: 10px;"
-                                              " padding: 6px; }"));
     lGameWinInfo = label(tsWinner, "lGameWinInfo", arialPx(21));
     lGameWinInfo->setFixedHeight(33);
     auto *wonBox = new QVBoxLayout;

@@ -114,7 +114,10 @@ static void applyColors(TFormMain *f, const WindowColors &c)
                        static_cast<QWidget *>(f->lWonUser), static_cast<QWidget *>(f->lWonCaption),
                        static_cast<QWidget *>(f->lGameWinInfo), static_cast<QWidget *>(f->lCaptionsTitle)})
         setTextColor(w, c.text);
-    setColors(f->lWonCaption, c.winner, c.text);
+    // The winning caption sits in a rounded frame, which only a style sheet draws.
+    f->lWonCaption->setStyleSheet(QStringLiteral("QLabel#lWonCaption { border: 1px solid black; border-radius: 10px;"
+                                                 " padding: 6px; background-color: %1; color: %2; }")
+                                      .arg(c.winner.name(), c.text.name()));
     setColors(f, c.content);
 }
 

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QTableWidget>
+#include <QTextEdit>
+#include <QLCDNumber>
 #include <QTreeWidget>
 #include <QLabel>
 #include "ui/widgets/ImagePanel.h"
@@ -108,6 +110,22 @@ TEST_F(FormMainScreenshots, LobbyAndRoom)
     EXPECT_EQ(form->PictureBrightness(), 100);
     const QImage room = form->grab().toImage();
     EXPECT_TRUE(room.save(shotPath("room")));
+
+    TGameRecord final = gameRecord(gsPicture, 3, 10, 25000);
+    final.FinalRoundText.Set("Final round: write your caption as a question!");
+    serve(gameState(5, final));
+    form->eCaption->setPlainText("Is this what they call a starter home?");
+    EXPECT_TRUE(form->grab().toImage().save(shotPath("caption")));
+    form->pTimeLeft->grab().toImage().scaled(200, 144).save(shotPath("timer"));
+
+    TWinnerRecord w{};
+    w.WinnerName.Set("ann");
+    w.GameOver = 1;
+    w.WinnerVoted = 1;
+    w.GameWinnerName.Set("ann");
+    serve({gameState(5, gameRecord(gsEnding, 3, 10, 8000)),
+           serverFrame(ServerCode::Winner, MakeWinnerRecord(w, "Sunny with a chance of shed"), 5)});
+    EXPECT_TRUE(form->grab().toImage().save(shotPath("winner")));
 }
 
 TEST_F(FormMainScreenshots, RoomUnderTheMidnightSkin)
