@@ -430,8 +430,10 @@ void TFormMain::StoreListColumns(bool save)
         settings.setValue(QStringLiteral("pUsers.Width"), pUsers->width());
         settings.setValue(QStringLiteral("bFormSize.Width"), bFormSize->width());
         settings.setValue(QStringLiteral("bFormSize.Height"), bFormSize->height());
+        settings.setValue(QStringLiteral("Placement"), saveGeometry());
         return;
     }
+    restoreGeometry(settings.value(QStringLiteral("Placement")).toByteArray());
     if (const int h = settings.value(QStringLiteral("pcDesignTabs.Height")).toInt(); h >= 180)
         splMain->setSizes({h, qMax(64, splMain->height() - h)});
     if (const int w = settings.value(QStringLiteral("pUsers.Width")).toInt(); w >= 64)

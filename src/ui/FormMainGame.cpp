@@ -493,15 +493,17 @@ void TFormMain::OnWinnerEvent()
 
 void TFormMain::FitLabelText(QLabel *label)
 {
-    const QString text = label->property("fullText").toString().isEmpty() || label->text() != label->property("shownText").toString()
-                             ? label->text()
-                             : label->property("fullText").toString();
+    // The label remembers its whole text, so a later fit (the page grew)
+    // starts again from it rather than from the shortened one.
+    QString text = label->text();
+    if (text == label->property("shownText").toString())
+        text = label->property("fullText").toString();
     label->setProperty("fullText", text);
-    const QRect area = label->contentsRect();
+    const QRect area = label->contentsRect().isEmpty() ? QRect(0, 0, 400, 33) : label->contentsRect();
     const auto lines = [&](const QFont &font) {
         const QFontMetrics metrics(font);
-        const QRect needed = metrics.boundingRect(area.isEmpty() ? QRect(0, 0, 400, 100) : area, Qt::TextWordWrap, text);
-        return qRound(double(needed.height()) / metrics.height());
+        const QRect measure(area.left(), area.top(), area.width(), 10000);
+        return qRound(double(metrics.boundingRect(measure, Qt::TextWordWrap, text).height()) / metrics.height());
     };
     QFont font = label->font();
     font.setFamily(QStringLiteral("Arial"));
@@ -511,9 +513,8 @@ void TFormMain::FitLabelText(QLabel *label)
         font.setStretch(QFont::Condensed);
     }
     label->setFont(font);
-    QString shown = text;
-    if (lines(font) > 1)
-        shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, qMax(10, area.width()));
+    const QString shown =
+        lines(font) > 1 ? QFontMetrics(font).elidedText(text, Qt::ElideRight, qMax(10, area.width())) : text;
     label->setText(shown);
     label->setProperty("shownText", shown);
 }

@@ -109,3 +109,29 @@ TEST_F(FormMainFixture, TheGamesOwnSkinsLoad)
         EXPECT_FALSE(window.btSend->GetPicture(TImageButton::Disabled).isNull());
     }
 }
+
+TEST_F(FormMainFixture, TheSettingsDialogReloadsTheSkinOnlyWhenItsNameChanged)
+{
+    writeSkin(dir.path() + "/skins/test.dat");
+    int settingsShown = 0;
+    QString nextSkin;
+    FormMainDialogs dialogs;
+    dialogs.Settings = [&](QWidget *) {
+        ++settingsShown;
+        profile->Skin = nextSkin;
+        return true;
+    };
+    openWindow(dialogs);
+    ASSERT_TRUE(builtIn(form->imTopLeft, "panel_top_left.bmp"));
+
+    nextSkin = "test";
+    form->aSettings->trigger();
+    EXPECT_EQ(form->imTopLeft->Picture().pixelColor(5, 5), QColor(Qt::red));
+
+    // The same skin again: the pictures are not loaded anew.
+    form->imTopLeft->SetPicture(QImage());
+    form->aSettings->trigger();
+    EXPECT_TRUE(form->imTopLeft->Picture().isNull());
+    EXPECT_EQ(settingsShown, 2);
+    EXPECT_TRUE(errors.isEmpty());
+}
