@@ -206,7 +206,8 @@ void TFormMain::BuildFrame()
         QStringLiteral("Pressed paperclip allows to avoid auto-height of the top area by the picture size"));
     connect(splMain, &QSplitter::splitterMoved, this, &TFormMain::PositionAutoheightButton);
 
-    for (QWidget *w : {static_cast<QWidget *>(pTop), pBottom, pBevelTop, pBevelBottom, pBottomWorkArea})
+    for (QWidget *w : {static_cast<QWidget *>(pTop), pBottom, pBevelTop, pBevelBottom, pBottomWorkArea,
+                       static_cast<QWidget *>(pcDesignTabs)})
         w->installEventFilter(this);
     for (QWidget *w : {pTop, pTopLeft, pTopMiddle, pTopRight, pBottom, pBevelTop, pBevelBottom, pBottomWorkArea})
         w->setMouseTracking(true);
@@ -240,7 +241,7 @@ void TFormMain::LayoutTop()
 void TFormMain::PositionAutoheightButton()
 {
     // The paperclip sits on the splitter, 2 pixels above its top.
-    const int handleTop = pcDesignTabs->height();
+    const int handleTop = pcDesignTabs->geometry().bottom() + 1;
     btAutoheight->move(pBottomWorkArea->width() - btAutoheight->width() - 4, qMax(0, handleTop - 2));
     btAutoheight->raise();
 }
@@ -320,7 +321,7 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::Resize:
-        if (watched == pBottomWorkArea)
+        if (watched == pBottomWorkArea || watched == pcDesignTabs)
             PositionAutoheightButton();
         break;
     case QEvent::FocusIn:
