@@ -3,6 +3,7 @@
 #include "formmain_fixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -142,4 +143,18 @@ TEST_F(FormMainFixture, LostConnectionClosesTowardsTheWizard)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(wizardRestarts, 1);
     EXPECT_TRUE(form->lConnected->text() == "Disconnected" || form->lConnected->text().startsWith("Disonnecte\n"));
+}
+
+TEST_F(FormMainFixture, TabAlternatesBetweenTheRoomsListAndTheInputLine)
+{
+    openWindow();
+    serve({roomsList({{roomRecord(5, "Garden"), gameRecord(gsIdle, 3)}}),
+           serverFrame(ServerCode::UserJoinedRoom, {}, 0, kOwnId)});
+    form->activateWindow();
+    form->eMessage->setFocus();
+    ASSERT_TRUE(form->eMessage->hasFocus());
+    QTest::keyClick(form->eMessage, Qt::Key_Tab);
+    EXPECT_TRUE(form->lvRooms->hasFocus());
+    QTest::keyClick(form->lvRooms, Qt::Key_Tab);
+    EXPECT_TRUE(form->eMessage->hasFocus());
 }

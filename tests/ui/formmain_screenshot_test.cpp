@@ -85,6 +85,7 @@ protected:
                serverFrame(ServerCode::RoomUsers,
                            roomUsersPayload({userEntry(kOwnId, "me"), userEntry(3, "ann"), userEntry(4, "bob", true)}),
                            5)});
+        form->pPicture->grab().save(shotPath("picture-info"));
         TGameRecord voting = gameRecord(gsVoting, 3, 9, 14000);
         serve({gameState(5, voting),
                serverFrame(ServerCode::CaptionsForVoting,
