@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,6 +24,10 @@
 namespace qor {
 
 TFormMain *FormMain = nullptr;
+
+namespace {
+constexpr qint64 kFarewellWaitMs = 3000;
+} // namespace
 
 TFormMain::TFormMain(TQorClient *client, TUserProfile *profile, TSounds *sounds, QWidget *parent,
                      const FormMainDialogs &dialogs, const FormMainDownloads &downloads)
@@ -82,8 +87,11 @@ TFormMain::~TFormMain()
     if (!FSounds)
         return;
     try {
-        // Let the farewell finish before the sounds go.
-        while (FGoodbyeSound && FGoodbyeSound->IsPlaying()) {
+        // Let the farewell finish before the sounds go; an output that has
+        // stalled does not hold the program's end for long.
+        QElapsedTimer farewell;
+        farewell.start();
+        while (FGoodbyeSound && FGoodbyeSound->IsPlaying() && farewell.elapsed() < kFarewellWaitMs) {
             QThread::msleep(10);
             QCoreApplication::processEvents();
         }
