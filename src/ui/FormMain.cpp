@@ -38,6 +38,9 @@ TFormMain::TFormMain(TQorClient *client, TUserProfile *profile, TSounds *sounds,
     Q_ASSERT(FClient && FProfile);
     InstallDefaultHooks();
     setObjectName(QStringLiteral("FormMain"));
+    // The window is freed once it has closed; the wizard makes a new one for
+    // the next logon. (A test that owns its window turns this off.)
+    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("QOR"));
     resize(890, 634);
     if (QScreen *screen = QGuiApplication::primaryScreen())

@@ -56,7 +56,8 @@ class TFormMain : public QWidget {
     Q_OBJECT
 public:
     // The engine, profile and sound manager default to the program's globals;
-    // sounds may be null (no sound). Runs FormCreate: the window is ready to show.
+    // sounds may be null (no sound). Runs FormCreate: the window is ready to
+    // show. It deletes itself when it has closed (Qt::WA_DeleteOnClose).
     explicit TFormMain(TQorClient *client = nullptr, TUserProfile *profile = nullptr, TSounds *sounds = nullptr,
                        QWidget *parent = nullptr, const FormMainDialogs &dialogs = {},
                        const FormMainDownloads &downloads = {});

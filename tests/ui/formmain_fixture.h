@@ -63,6 +63,7 @@ protected:
         client.LoggedOn = true;
         client.ConnectedAt = QDateTime::currentDateTime();
         form = std::make_unique<TFormMain>(&client, profile.get(), nullptr, nullptr, dialogs, downloads);
+        form->setAttribute(Qt::WA_DeleteOnClose, false); // the test owns it
         form->RestartWizard = [this] { ++wizardRestarts; };
         form->show();
         sentCommands(); // the creation's own requests (room users, rooms list)

@@ -158,3 +158,22 @@ TEST_F(FormMainFixture, TabAlternatesBetweenTheRoomsListAndTheInputLine)
     QTest::keyClick(form->lvRooms, Qt::Key_Tab);
     EXPECT_TRUE(form->eMessage->hasFocus());
 }
+
+TEST_F(FormMainFixture, AWindowClosedTowardsTheWizardIsFreedAndTheWizardRestarts)
+{
+    client.Port = peer.port();
+    client.Connect(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(peer.accept());
+    client.StartReader();
+    client.LoggedOn = true;
+    int restarts = 0;
+    QPointer<TFormMain> window = new TFormMain(&client, profile.get());
+    window->RestartWizard = [&] { ++restarts; };
+    window->show();
+    window->aBack->trigger(); // no room yet: straight back to the wizard
+    EXPECT_EQ(restarts, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_FALSE(client.OnRoomsList);
+    EXPECT_EQ(FormMain, nullptr);
+}

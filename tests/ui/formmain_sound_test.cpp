@@ -39,6 +39,7 @@ protected:
         client.StartReader();
         client.LoggedOn = true;
         form = std::make_unique<TFormMain>(&client, profile.get(), sounds.get());
+        form->setAttribute(Qt::WA_DeleteOnClose, false); // the test owns it
         form->RestartWizard = [this] { ++wizardRestarts; };
         form->show();
         form->tmIface->stop();
