@@ -11,7 +11,8 @@
 //
 // The code is split by panel: FormMain.cpp (creation, events, closing),
 // FormMainFrame.cpp (title area and frame), FormMainLobby.cpp, FormMainGame*.cpp,
-// FormMainChat.cpp, FormMainUsers.cpp, FormMainHeartbeat.cpp, FormMainSkin.cpp.
+// FormMainChat.cpp, FormMainUsers.cpp, FormMainHeartbeat.cpp, FormMainSkin.cpp,
+// FormMainDialogs.cpp (dialogs, downloads, placement).
 #pragma once
 
 #include "protocol/QorRecords.h"
@@ -152,7 +153,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class FormMainBuilder;
     // Creation (FormMain.cpp) and building of each panel.
     void FormCreate();
     void HookEngineEvents();
@@ -261,11 +261,9 @@ private:
     int FLastWidth = 0, FLastHeight = 0, FLastTop = 0, FLastLeft = 0;
     bool FOptionsApplied = false; // the Tag of lvUsers
     bool FSizeRestored = false;   // the Tag of bFormSize
-    QString FShownSkin;           // the skin whose pictures are loaded
 
     // Game panel state.
     DownloadHandle FPictureDownload = nullptr;
-    QImage FPicture;
     int FBrightness = 0;
     int FFadeLeft = 0;
     int FFadeDuration = 500;

@@ -1,6 +1,6 @@
 // TFormMain: the dialogs the window opens (settings, user information, about
-// box) and the engine's downloads, as the defaults of the window's
-// replaceable calls.
+// box), the engine's downloads as the defaults of the window's replaceable
+// calls, and the window's stored placement.
 #include "ui/FormMain.h"
 
 #include "engine/QorClient.h"
@@ -8,6 +8,12 @@
 #include "ui/FormMainArt.h"
 #include "ui/FormSettings.h"
 #include "ui/FormUserInfo.h"
+#include "profile/UserProfile.h"
+
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTreeWidget>
 
 #include <QPointer>
 
@@ -69,6 +75,75 @@ void TFormMain::InstallDefaultHooks()
         Downloads.Error = [client, thread](DownloadHandle h) { return client->DownloadError(thread(h)); };
         Downloads.Release = [client, thread](DownloadHandle h) { client->ReleaseDownload(thread(h)); };
     }
+}
+
+void TFormMain::StoreListColumns(bool save)
+{
+    QSettings settings(QSettings::UserScope, QStringLiteral("Qor"));
+    settings.beginGroup(QStringLiteral("FormMain"));
+    const auto columns = [&](QTreeWidget *list, const QString &key) {
+        if (save) {
+            QStringList widths;
+            for (int i = 0; i < list->columnCount(); ++i)
+                widths << QString::number(list->columnWidth(i));
+            settings.setValue(key, widths.join(','));
+            return;
+        }
+        const QStringList widths = settings.value(key).toString().split(',', Qt::SkipEmptyParts);
+        for (int i = 0; i < widths.size() && i < list->columnCount(); ++i)
+            if (const int w = widths[i].toInt(); w > 0)
+                list->setColumnWidth(i, w);
+    };
+    columns(lvRooms, QStringLiteral("lvRooms.Columns"));
+    columns(lvUsers, QStringLiteral("lvUsers.Columns"));
+    if (save) {
+        settings.setValue(QStringLiteral("pcDesignTabs.Height"), pcDesignTabs->height());
+        settings.setValue(QStringLiteral("pUsers.Width"), pUsers->width());
+        settings.setValue(QStringLiteral("bFormSize.Width"), bFormSize->width());
+        settings.setValue(QStringLiteral("bFormSize.Height"), bFormSize->height());
+        settings.setValue(QStringLiteral("Placement"), saveGeometry());
+        return;
+    }
+    restoreGeometry(settings.value(QStringLiteral("Placement")).toByteArray());
+    if (const int h = settings.value(QStringLiteral("pcDesignTabs.Height")).toInt(); h >= 180)
+        splMain->setSizes({h, qMax(64, splMain->height() - h)});
+    if (const int w = settings.value(QStringLiteral("pUsers.Width")).toInt(); w >= 64)
+        splUsers->setSizes({qMax(64, splUsers->width() - w), w});
+    // A stored size above 32 pixels becomes the window's size.
+    const int storedWidth = settings.value(QStringLiteral("bFormSize.Width")).toInt();
+    const int storedHeight = settings.value(QStringLiteral("bFormSize.Height")).toInt();
+    if (storedWidth > 32)
+        resize(storedWidth, height());
+    if (storedHeight > 32)
+        resize(width(), storedHeight);
+    FSizeRestored = true;
+    bFormSize->resize(width(), height());
+}
+
+// --- Dialogs -------------------------------------------------------------------------
+
+void TFormMain::aSettingsExecute()
+{
+    if (!Dialogs.Settings)
+        return;
+    const QString skin = FProfile->Skin;
+    if (!Dialogs.Settings(this))
+        return;
+    ApplyProfileOptions();
+    if (FProfile->Skin != skin)
+        ApplySkin();
+}
+
+void TFormMain::aMyInfoExecute()
+{
+    FClient->Whois(FClient->GetUserName());
+    FocusInputLine(false);
+}
+
+void TFormMain::aAboutExecute()
+{
+    if (Dialogs.About)
+        Dialogs.About(this, FClient->GetAccountType() == atGuest, FClient->GetUserName());
 }
 
 } // namespace qor

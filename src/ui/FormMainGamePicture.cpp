@@ -59,7 +59,6 @@ void TFormMain::PollPictureDownload()
             lPictureInfo->setText(QStringLiteral("Didn't download image,\r(internal error)\rclick here to retry image"));
             lPictureInfo->show();
         } else {
-            FPicture = picture;
             imPicture->SetPicture(picture);
             AdjustTopHeight(picture);
             lPictureInfo->hide();

@@ -145,7 +145,6 @@ void TFormMain::ShowLocation(const TQorClientRoom *room)
     }
     RebuildUsersList();
     RenderChatHistory();
-    FPicture = QImage();
     imPicture->SetPicture(QImage());
     SetBrightness(0);
     imPicture->hide();

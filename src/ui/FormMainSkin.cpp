@@ -156,7 +156,6 @@ void TFormMain::ApplySkin()
         applyColors(this, {ColorToQColor(p.PanelColor), ColorToQColor(p.DarkPanelColor),
                            ColorToQColor(p.ContentColor), ColorToQColor(p.TextColor), ColorToQColor(p.Text2Color),
                            ColorToQColor(p.WinnerColor)});
-        FShownSkin = name;
     } catch (const std::exception &e) {
         LastSkinError = QStringLiteral("Error while loading skin with message: \r") + QString::fromUtf8(e.what());
         ReportError(LastSkinError);
