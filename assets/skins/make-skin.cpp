@@ -16,7 +16,8 @@
 
 using qor::SkinPalette;
 
-namespace {
+namespace
+{
 
 // Each skin: panel, dark panel, content, text, second text, winner, accent.
 const QMap<QString, SkinPalette> &palettes()
@@ -32,7 +33,10 @@ const QMap<QString, SkinPalette> &palettes()
     return p;
 }
 
-QString hex(const QColor &c) { return c.name(QColor::HexRgb).toUpper(); }
+QString hex(const QColor &c)
+{
+    return c.name(QColor::HexRgb).toUpper();
+}
 
 } // namespace
 
@@ -69,9 +73,11 @@ int main(int argc, char **argv)
     QFile colors(out.filePath(name + ".ini"));
     if (!colors.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
-    colors.write(QStringLiteral("[COLOURS]\r\npanel=%1\r\ndkpanel=%2\r\ncontent=%3\r\ntext=%4\r\ntext2=%5\r\nwinner=%6\r\n")
-                     .arg(hex(palette.Panel), hex(palette.DarkPanel), hex(palette.Content), hex(palette.Text),
-                          hex(palette.Text2), hex(palette.Winner))
-                     .toLatin1());
+    colors.write(
+        QStringLiteral(
+            "[COLOURS]\r\npanel=%1\r\ndkpanel=%2\r\ncontent=%3\r\ntext=%4\r\ntext2=%5\r\nwinner=%6\r\n")
+            .arg(hex(palette.Panel), hex(palette.DarkPanel), hex(palette.Content), hex(palette.Text),
+                 hex(palette.Text2), hex(palette.Winner))
+            .toLatin1());
     return 0;
 }

@@ -21,11 +21,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-namespace qor {
+namespace qor
+{
 
 TFormMain *FormMain = nullptr;
 
-namespace {
+namespace
+{
 constexpr qint64 kFarewellWaitMs = 3000;
 } // namespace
 
@@ -374,7 +376,10 @@ void TFormMain::StopEffect(const QString &name)
         FSounds->Stop(name);
 }
 
-bool TFormMain::EffectPlaying(const QString &name) const { return FSounds && FSounds->IsPlaying(name); }
+bool TFormMain::EffectPlaying(const QString &name) const
+{
+    return FSounds && FSounds->IsPlaying(name);
+}
 
 void TFormMain::ReportError(const QString &text)
 {

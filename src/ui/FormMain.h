@@ -42,7 +42,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QToolButton;
 
-namespace qor {
+namespace qor
+{
 
 class TImageButton;
 class TImagePanel;
@@ -53,15 +54,16 @@ class TSounds;
 class TUserProfile;
 class TActionButton;
 
-class TFormMain : public QWidget {
+class TFormMain : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     // The engine, profile and sound manager default to the program's globals;
     // sounds may be null (no sound). Runs FormCreate: the window is ready to
     // show. It deletes itself when it has closed (Qt::WA_DeleteOnClose).
-    explicit TFormMain(TQorClient *client = nullptr, TUserProfile *profile = nullptr, TSounds *sounds = nullptr,
-                       QWidget *parent = nullptr, const FormMainDialogs &dialogs = {},
-                       const FormMainDownloads &downloads = {});
+    explicit TFormMain(TQorClient *client = nullptr, TUserProfile *profile = nullptr,
+                       TSounds *sounds = nullptr, QWidget *parent = nullptr,
+                       const FormMainDialogs &dialogs = {}, const FormMainDownloads &downloads = {});
     ~TFormMain() override;
 
     // --- Hand-over with the logon wizard -------------------------------------
@@ -79,7 +81,8 @@ public:
     FormMainDownloads Downloads;
 
     // --- Operations others use ----------------------------------------------
-    void AddChatMessage(uint8_t kind, TQorMessage *message, const QString &text, QString sender, int32_t roomId);
+    void AddChatMessage(uint8_t kind, TQorMessage *message, const QString &text, QString sender,
+                        int32_t roomId);
     void RenderChatHistory();
     void RebuildRoomsList();
     void RebuildUsersList();
@@ -135,9 +138,9 @@ public:
     QMenu *pmRooms, *pmUsers;
     QAction *pmiJoin, *pmiRefreshRooms, *pmiPrivateMessage, *pmiUserInfo, *pmiIgnoreUser, *pmiBuddyUser;
     QTimer *tmIface, *tmTimeLeft;
-    QAction *aExit, *aRequestRoomsList, *aRequestJoin, *aBack, *aNext, *aRefresh, *aSettings, *aMyInfo, *aAbout,
-        *aTab, *aSendMessage, *aPgUp, *aPgDown, *aCtrlHome, *aCtrlEnd, *aSendCaption, *aRetractCaption, *aSendVote,
-        *aLoadPicture;
+    QAction *aExit, *aRequestRoomsList, *aRequestJoin, *aBack, *aNext, *aRefresh, *aSettings, *aMyInfo,
+        *aAbout, *aTab, *aSendMessage, *aPgUp, *aPgDown, *aCtrlHome, *aCtrlEnd, *aSendCaption,
+        *aRetractCaption, *aSendVote, *aLoadPicture;
 
     // Picture brightness 0..100 of imPicture (Part of the fade).
     int PictureBrightness() const { return FBrightness; }
@@ -145,24 +148,24 @@ public:
     int MarkedRow() const;
     bool VoteConfirmed() const { return FVoteConfirmed; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     // Creation (FormMain.cpp) and building of each panel.
     void FormCreate();
     void HookEngineEvents();
     void CreateActions();
-    void BuildFrame();         // FormMainFrame.cpp
-    void BuildLobby();         // FormMainLobby.cpp
-    void BuildGamePanel();     // FormMainGame.cpp
-    void BuildChat();          // FormMainChat.cpp
-    void BuildUsers();         // FormMainUsers.cpp
-    void ApplyBuiltInSkin();   // FormMainSkin.cpp
+    void BuildFrame();       // FormMainFrame.cpp
+    void BuildLobby();       // FormMainLobby.cpp
+    void BuildGamePanel();   // FormMainGame.cpp
+    void BuildChat();        // FormMainChat.cpp
+    void BuildUsers();       // FormMainUsers.cpp
+    void ApplyBuiltInSkin(); // FormMainSkin.cpp
     void StartSound();
     // Fills the calls the creator left empty with the real dialogs and the
     // engine's downloads (FormMainDialogs.cpp).

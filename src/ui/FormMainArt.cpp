@@ -8,13 +8,16 @@
 
 #include <cmath>
 
-namespace qor {
+namespace qor
+{
 
-namespace {
+namespace
+{
 
 QColor mix(const QColor &a, const QColor &b, double t)
 {
-    return QColor::fromRgbF(float(a.redF() * (1 - t) + b.redF() * t), float(a.greenF() * (1 - t) + b.greenF() * t),
+    return QColor::fromRgbF(float(a.redF() * (1 - t) + b.redF() * t),
+                            float(a.greenF() * (1 - t) + b.greenF() * t),
                             float(a.blueF() * (1 - t) + b.blueF() * t));
 }
 
@@ -138,9 +141,9 @@ QImage bevelFrame(const SkinPalette &c)
 QImage bevelPiece(const QString &name, const SkinPalette &c)
 {
     static const QHash<QString, QRect> pieces = {
-        {"bevel_lt.bmp", {0, 0, 23, 22}},       {"bevel_top.bmp", {84, 0, 32, 22}},
-        {"bevel_rt.bmp", {177, 0, 23, 22}},     {"bevel_left.bmp", {0, 84, 23, 32}},
-        {"bevel_right.bmp", {177, 84, 23, 32}}, {"bevel_lb.bmp", {0, 177, 23, 23}},
+        {"bevel_lt.bmp", {0, 0, 23, 22}},        {"bevel_top.bmp", {84, 0, 32, 22}},
+        {"bevel_rt.bmp", {177, 0, 23, 22}},      {"bevel_left.bmp", {0, 84, 23, 32}},
+        {"bevel_right.bmp", {177, 84, 23, 32}},  {"bevel_lb.bmp", {0, 177, 23, 23}},
         {"bevel_bottom.bmp", {84, 177, 32, 23}}, {"bevel_rb.bmp", {177, 177, 23, 23}},
     };
     return bevelFrame(c).copy(pieces.value(name));
@@ -218,10 +221,14 @@ QRectF buttonShape(const ButtonArt &art)
 {
     switch (art.kind) {
     case ButtonArt::Navigation:
-        return QRectF(2.5, 1.5, art.size.width() - (art.glyph == Glyph::Next ? 14 : 5), art.size.height() - 3);
-    case ButtonArt::Strip: return QRectF(1.5, 0.5, art.size.width() - 3, art.size.height() - 1);
-    case ButtonArt::Window: return QRectF(0.5, 0.5, art.size.width() - 1, art.size.height() - 1);
-    case ButtonArt::Send: return QRectF(3.5, 2.5, art.size.width() - 7, art.size.height() - 5);
+        return QRectF(2.5, 1.5, art.size.width() - (art.glyph == Glyph::Next ? 14 : 5),
+                      art.size.height() - 3);
+    case ButtonArt::Strip:
+        return QRectF(1.5, 0.5, art.size.width() - 3, art.size.height() - 1);
+    case ButtonArt::Window:
+        return QRectF(0.5, 0.5, art.size.width() - 1, art.size.height() - 1);
+    case ButtonArt::Send:
+        return QRectF(3.5, 2.5, art.size.width() - 7, art.size.height() - 5);
     }
     return {};
 }
@@ -233,15 +240,21 @@ void drawGlyph(QPainter &p, Glyph glyph, const QRectF &box, const QColor &color)
     p.setBrush(color);
     const QPointF m = box.center();
     switch (glyph) {
-    case Glyph::Back: p.drawPolygon(QPolygonF({m + QPointF(3, -4), m + QPointF(-3, 0), m + QPointF(3, 4)})); break;
-    case Glyph::Next: p.drawPolygon(QPolygonF({m + QPointF(-3, -4), m + QPointF(3, 0), m + QPointF(-3, 4)})); break;
+    case Glyph::Back:
+        p.drawPolygon(QPolygonF({m + QPointF(3, -4), m + QPointF(-3, 0), m + QPointF(3, 4)}));
+        break;
+    case Glyph::Next:
+        p.drawPolygon(QPolygonF({m + QPointF(-3, -4), m + QPointF(3, 0), m + QPointF(-3, 4)}));
+        break;
     case Glyph::Refresh:
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(m.x() - 5, m.y() - 5, 10, 10), 100 * 16, 290 * 16);
         p.setBrush(color);
         p.drawPolygon(QPolygonF({m + QPointF(0, -8), m + QPointF(3.5, -5), m + QPointF(0, -2.5)}));
         break;
-    case Glyph::Minimize: p.drawLine(m + QPointF(-4, 3), m + QPointF(4, 3)); break;
+    case Glyph::Minimize:
+        p.drawLine(m + QPointF(-4, 3), m + QPointF(4, 3));
+        break;
     case Glyph::Maximize:
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(m.x() - 4, m.y() - 3.5, 8, 7));
@@ -251,7 +264,8 @@ void drawGlyph(QPainter &p, Glyph glyph, const QRectF &box, const QColor &color)
         p.drawLine(m + QPointF(-3.5, -3.5), m + QPointF(3.5, 3.5));
         p.drawLine(m + QPointF(-3.5, 3.5), m + QPointF(3.5, -3.5));
         break;
-    case Glyph::None: break;
+    case Glyph::None:
+        break;
     }
     p.restore();
 }
@@ -270,7 +284,7 @@ QImage buttonPicture(const ButtonArt &art, const QString &state, const SkinPalet
         return mask;
     }
     // The background around the shape matches what lies behind the button.
-    const QColor behind = art.kind == ButtonArt::Strip ? c.DarkPanel
+    const QColor behind = art.kind == ButtonArt::Strip  ? c.DarkPanel
                           : art.kind == ButtonArt::Send ? c.Panel
                                                         : mix(c.Panel, c.DarkPanel, 0.3);
     QImage image = blank(art.size, behind);
@@ -335,7 +349,8 @@ QImage buttonPicture(const ButtonArt &art, const QString &state, const SkinPalet
         const qreal left = inner.center().x() - total / 2;
         const bool after = art.glyph == Glyph::Next;
         const QRectF glyphBox(after ? left + textWidth + gap : left, inner.top(), glyphWidth, inner.height());
-        const QRectF textBox(after ? left : left + glyphWidth + gap, inner.top(), textWidth + 1, inner.height());
+        const QRectF textBox(after ? left : left + glyphWidth + gap, inner.top(), textWidth + 1,
+                             inner.height());
         drawGlyph(p, art.glyph, glyphBox, ink);
         p.setPen(ink);
         p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, art.label);
@@ -355,7 +370,8 @@ bool splitButtonEntry(const QString &entry, QString &button, QString &state)
     button = core.left(cut);
     state = core.mid(cut + 1);
     static const QStringList states = {"active", "inactive", "pushed", "mask", "disabled"};
-    return buttonArts().contains(button) && states.contains(state) && (state != "disabled" || button == "send");
+    return buttonArts().contains(button) && states.contains(state) &&
+           (state != "disabled" || button == "send");
 }
 
 } // namespace
@@ -368,14 +384,13 @@ SkinPalette DefaultSkinPalette()
 
 QStringList SkinEntryNames()
 {
-    QStringList names = {"panel_top_left.bmp",   "panel_top_middle.bmp",   "panel_top_right.bmp",
-                         "panel_buttons.bmp",    "bevel_lt.bmp",           "bevel_rt.bmp",
-                         "bevel_lb.bmp",         "bevel_rb.bmp",           "bevel_top.bmp",
-                         "bevel_bottom.bmp",     "bevel_left.bmp",         "bevel_right.bmp",
-                         "panel_title_left.bmp", "panel_title_middle.bmp", "panel_title_right.bmp",
-                         "timer.bmp"};
-    for (const char *button :
-         {"back", "refresh", "next", "settings", "myinfo", "about", "quit", "minimize", "maximize", "close", "send"}) {
+    QStringList names = {
+        "panel_top_left.bmp",   "panel_top_middle.bmp",   "panel_top_right.bmp",   "panel_buttons.bmp",
+        "bevel_lt.bmp",         "bevel_rt.bmp",           "bevel_lb.bmp",          "bevel_rb.bmp",
+        "bevel_top.bmp",        "bevel_bottom.bmp",       "bevel_left.bmp",        "bevel_right.bmp",
+        "panel_title_left.bmp", "panel_title_middle.bmp", "panel_title_right.bmp", "timer.bmp"};
+    for (const char *button : {"back", "refresh", "next", "settings", "myinfo", "about", "quit", "minimize",
+                               "maximize", "close", "send"}) {
         for (const char *state : {"active", "inactive", "pushed", "mask"})
             names << QStringLiteral("bt_%1_%2.bmp").arg(QLatin1String(button), QLatin1String(state));
     }
@@ -413,15 +428,17 @@ QImage DrawSkinPicture(const QString &entry, const SkinPalette &palette)
 
 } // namespace qor
 
-namespace qor {
+namespace qor
+{
 
 QImage DrawRankIcon(int rankIndex)
 {
     if (rankIndex < 0 || rankIndex > 5)
         return {};
     // Bronze to gold with a growing number of stars' points.
-    static const QColor colors[6] = {QColor(0x9B, 0xA4, 0xAE), QColor(0x6A, 0x9F, 0x5B), QColor(0x3F, 0x7F, 0xBF),
-                                     QColor(0x8A, 0x5C, 0xC4), QColor(0xD0, 0x6A, 0x2E), QColor(0xE0, 0xB0, 0x20)};
+    static const QColor colors[6] = {QColor(0x9B, 0xA4, 0xAE), QColor(0x6A, 0x9F, 0x5B),
+                                     QColor(0x3F, 0x7F, 0xBF), QColor(0x8A, 0x5C, 0xC4),
+                                     QColor(0xD0, 0x6A, 0x2E), QColor(0xE0, 0xB0, 0x20)};
     QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);

@@ -11,7 +11,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace qor {
+namespace qor
+{
 
 struct SkinPalette {
     QColor Panel;     // frame and panels
@@ -37,7 +38,8 @@ QImage DrawSkinPicture(const QString &entry, const SkinPalette &palette);
 
 } // namespace qor
 
-namespace qor {
+namespace qor
+{
 
 // The rank icon of a rank index 0..5 (Newbie .. Hero), 16 x 16 with a
 // transparent background; a null image for any other index.

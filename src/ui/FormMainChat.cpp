@@ -21,15 +21,18 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace qor {
+namespace qor
+{
 
 using namespace ui;
 
-namespace {
+namespace
+{
 
 // Keys of the input line: history with Up and Down, Enter sends.
-class InputKeyFilter : public QObject {
-public:
+class InputKeyFilter : public QObject
+{
+  public:
     explicit InputKeyFilter(std::function<bool(int)> onKey, QObject *parent)
         : QObject(parent), FOnKey(std::move(onKey))
     {
@@ -39,7 +42,7 @@ public:
         return event->type() == QEvent::KeyPress && FOnKey(static_cast<QKeyEvent *>(event)->key());
     }
 
-private:
+  private:
     std::function<bool(int)> FOnKey;
 };
 
@@ -52,7 +55,10 @@ const QRegularExpression &linkPattern()
 }
 
 // Only web addresses are opened, and only in the browser.
-bool isWebUrl(const QUrl &url) { return url.scheme() == u"http" || url.scheme() == u"https"; }
+bool isWebUrl(const QUrl &url)
+{
+    return url.scheme() == u"http" || url.scheme() == u"https";
+}
 
 } // namespace
 
@@ -96,7 +102,8 @@ void TFormMain::BuildChat()
     eMessage->setObjectName(QStringLiteral("eMessage"));
     eMessage->setFrame(false);
     eMessage->installEventFilter(this);
-    eMessage->installEventFilter(new InputKeyFilter([this](int key) { return eMessageKeyDown(key); }, eMessage));
+    eMessage->installEventFilter(
+        new InputKeyFilter([this](int key) { return eMessageKeyDown(key); }, eMessage));
     frame->SetControl(eMessage);
     line->addWidget(frame, 1);
     connect(eMessage, &QLineEdit::textChanged, this, &TFormMain::eMessageChange);
@@ -133,8 +140,9 @@ void TFormMain::AddChatMessage(uint8_t kind, TQorMessage *message, const QString
     case mkNotice:
     case mkBroadcast:
         shown = message ? message->DisplayText() : QStringLiteral("[%1] %2").arg(sender, text);
-        color = ColorToQColor(shown.contains(u"*** Joins:") || shown.contains(u"*** Leave:") ? p.JoinLeaveColor
-                                                                                             : p.ServerColor);
+        color =
+            ColorToQColor(shown.contains(u"*** Joins:") || shown.contains(u"*** Leave:") ? p.JoinLeaveColor
+                                                                                         : p.ServerColor);
         break;
     case mkRoom:
         show = inRoom;
@@ -162,7 +170,9 @@ void TFormMain::AddChatMessage(uint8_t kind, TQorMessage *message, const QString
         color = ColorToQColor(p.ServerColor);
         bold = bold || text.startsWith(u'/');
         break;
-    default: show = false; break;
+    default:
+        show = false;
+        break;
     }
     if (show) {
         QTextCharFormat format;
@@ -188,8 +198,9 @@ void TFormMain::AddChatMessage(uint8_t kind, TQorMessage *message, const QString
                 address.chop(1);
             QTextCharFormat link = format;
             link.setAnchor(true);
-            link.setAnchorHref(address.startsWith(u"www.", Qt::CaseInsensitive) ? QStringLiteral("http://") + address
-                                                                                 : address);
+            link.setAnchorHref(address.startsWith(u"www.", Qt::CaseInsensitive)
+                                   ? QStringLiteral("http://") + address
+                                   : address);
             link.setFontUnderline(true);
             cursor.insertText(address, link);
             at = m.capturedStart() + address.size();
@@ -215,11 +226,17 @@ void TFormMain::ScrollChat(int action)
 {
     // Posted, so the view scrolls after the current event has been handled.
     QMetaObject::invokeMethod(
-        mMessages, [bar = mMessages->verticalScrollBar(), action] { bar->triggerAction(QAbstractSlider::SliderAction(action)); },
+        mMessages,
+        [bar = mMessages->verticalScrollBar(), action] {
+            bar->triggerAction(QAbstractSlider::SliderAction(action));
+        },
         Qt::QueuedConnection);
 }
 
-void TFormMain::ScrollChatToEnd() { ScrollChat(QAbstractSlider::SliderToMaximum); }
+void TFormMain::ScrollChatToEnd()
+{
+    ScrollChat(QAbstractSlider::SliderToMaximum);
+}
 
 void TFormMain::wheelEvent(QWheelEvent *event)
 {
@@ -289,8 +306,11 @@ bool TFormMain::eMessageKeyDown(int key)
         return true;
     }
     case Qt::Key_Return:
-    case Qt::Key_Enter: aSendMessage->trigger(); return true;
-    default: return false;
+    case Qt::Key_Enter:
+        aSendMessage->trigger();
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -4,11 +4,11 @@
 #include "ui/FormMain.h"
 
 #include "engine/QorClient.h"
+#include "profile/UserProfile.h"
 #include "ui/FormAbout.h"
 #include "ui/FormMainArt.h"
 #include "ui/FormSettings.h"
 #include "ui/FormUserInfo.h"
-#include "profile/UserProfile.h"
 
 #include <QSettings>
 #include <QSplitter>
@@ -17,9 +17,11 @@
 
 #include <QPointer>
 
-namespace qor {
+namespace qor
+{
 
-namespace {
+namespace
+{
 
 // The open user information dialog, which receives the chat's error lines.
 QPointer<TFormUserInfo> openUserInfo;
@@ -66,7 +68,9 @@ void TFormMain::InstallDefaultHooks()
         };
     if (!Downloads.Available()) {
         const auto thread = [](DownloadHandle h) { return static_cast<TQorGetHttpThread *>(h); };
-        Downloads.LoadUrl = [client](const QString &url) -> DownloadHandle { return client->LoadUrl(url, true, 1); };
+        Downloads.LoadUrl = [client](const QString &url) -> DownloadHandle {
+            return client->LoadUrl(url, true, 1);
+        };
         Downloads.LoadPicture = [client]() -> DownloadHandle { return client->LoadPicture(2); };
         Downloads.Done = [client, thread](DownloadHandle h) { return client->DownloadDone(thread(h)); };
         Downloads.Result = [client, thread](DownloadHandle h) {

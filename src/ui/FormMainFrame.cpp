@@ -26,11 +26,13 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace qor {
+namespace qor
+{
 
 using namespace ui;
 
-namespace {
+namespace
+{
 
 template <typename W> W *named(W *widget, const char *name)
 {
@@ -86,7 +88,8 @@ void TFormMain::BuildFrame()
     bFormSize->hide();
 
     btBack = imageButton(pTopRight, "btBack", {111, 77, 134, 24}, QStringLiteral("Return back"));
-    btRefresh = imageButton(pTopRight, "btRefresh", {246, 77, 96, 24}, QStringLiteral("Refresh current scope"));
+    btRefresh =
+        imageButton(pTopRight, "btRefresh", {246, 77, 96, 24}, QStringLiteral("Refresh current scope"));
     btNext = imageButton(pTopRight, "btNext", {345, 77, 128, 24}, QStringLiteral("Forward"));
     btMinimize = imageButton(pTopRight, "btMinimize", {398, 3, 18, 15}, QStringLiteral("Minimize"));
     btMaximize = imageButton(pTopRight, "btMaximize", {420, 3, 18, 15}, QStringLiteral("Maximize"));
@@ -131,8 +134,10 @@ void TFormMain::BuildFrame()
 
     imButtons = named(new TImagePanel(pTop, true), "imButtons");
     imButtons->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    btSettings = imageButton(imButtons, "btSettings", {16, 0, 115, 16}, QStringLiteral("Customization settings"));
-    btMyInfo = imageButton(imButtons, "btMyInfo", {130, 0, 115, 16}, QStringLiteral("View/Change user profile"));
+    btSettings =
+        imageButton(imButtons, "btSettings", {16, 0, 115, 16}, QStringLiteral("Customization settings"));
+    btMyInfo =
+        imageButton(imButtons, "btMyInfo", {130, 0, 115, 16}, QStringLiteral("View/Change user profile"));
     btAbout = imageButton(imButtons, "btAbout", {244, 0, 115, 16}, QStringLiteral("Show QOR about info"));
     btQuit = imageButton(imButtons, "btQuit", {358, 0, 115, 16}, QStringLiteral("Leave QOR"));
     btSettings->SetAction(aSettings);
@@ -146,9 +151,9 @@ void TFormMain::BuildFrame()
     auto *bottom = new QVBoxLayout(pBottom);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(0);
-    const auto edgeRow = [this](QWidget *&row, const char *name, int height, TImagePanel *&left, const char *leftName,
-                                TImagePanel *&middle, const char *middleName, TImagePanel *&right,
-                                const char *rightName) {
+    const auto edgeRow = [this](QWidget *&row, const char *name, int height, TImagePanel *&left,
+                                const char *leftName, TImagePanel *&middle, const char *middleName,
+                                TImagePanel *&right, const char *rightName) {
         row = named(new QWidget(pBottom), name);
         row->setFixedHeight(height);
         auto *layout = new QHBoxLayout(row);
@@ -163,7 +168,8 @@ void TFormMain::BuildFrame()
         layout->addWidget(middle, 1);
         layout->addWidget(right);
     };
-    edgeRow(pBevelTop, "pBevelTop", 22, imBevelLT, "imBevelLT", imBevelTop, "imBevelTop", imBevelRT, "imBevelRT");
+    edgeRow(pBevelTop, "pBevelTop", 22, imBevelLT, "imBevelLT", imBevelTop, "imBevelTop", imBevelRT,
+            "imBevelRT");
     bottom->addWidget(pBevelTop);
     auto *middleRow = new QHBoxLayout;
     middleRow->setSpacing(0);
@@ -176,8 +182,8 @@ void TFormMain::BuildFrame()
     middleRow->addWidget(pBottomWorkArea, 1);
     middleRow->addWidget(imBevelRight);
     bottom->addLayout(middleRow, 1);
-    edgeRow(pBevelBottom, "pBevelBottom", 23, imBevelLB, "imBevelLB", imBevelBottom, "imBevelBottom", imBevelRB,
-            "imBevelRB");
+    edgeRow(pBevelBottom, "pBevelBottom", 23, imBevelLB, "imBevelLB", imBevelBottom, "imBevelBottom",
+            imBevelRB, "imBevelRB");
     bottom->addWidget(pBevelBottom);
 
     auto *work = new QVBoxLayout(pBottomWorkArea);
@@ -208,7 +214,8 @@ void TFormMain::BuildFrame()
     for (QWidget *w : {static_cast<QWidget *>(pTop), pBottom, pBevelTop, pBevelBottom, pBottomWorkArea,
                        static_cast<QWidget *>(pcDesignTabs)})
         w->installEventFilter(this);
-    for (QWidget *w : {pTop, pTopLeft, pTopMiddle, pTopRight, pBottom, pBevelTop, pBevelBottom, pBottomWorkArea})
+    for (QWidget *w :
+         {pTop, pTopLeft, pTopMiddle, pTopRight, pBottom, pBevelTop, pBevelBottom, pBottomWorkArea})
         w->setMouseTracking(true);
 }
 
@@ -324,8 +331,11 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
             PositionAutoheightButton();
         break;
     case QEvent::FocusIn:
-    case QEvent::FocusOut: DrawFocusFrames(); break;
-    default: break;
+    case QEvent::FocusOut:
+        DrawFocusFrames();
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -23,11 +23,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace qor {
+namespace qor
+{
 
 using namespace ui;
 
-namespace {
+namespace
+{
 constexpr int kMaxCaptionLength = 300;
 } // namespace
 
@@ -129,7 +131,8 @@ void TFormMain::OnGameStateChanged(int32_t roomId)
         lvUsers->viewport()->update();
         QCoreApplication::processEvents();
         break;
-    default: return;
+    default:
+        return;
     }
     if (lPictureInfo->isVisible() || lPictureInfo->isVisibleTo(pPicture))
         aLoadPicture->trigger();
@@ -258,7 +261,8 @@ void TFormMain::OnWinnerEvent()
     if (w.GameOver) {
         lWonUser->setText(QStringLiteral("%1 is the game winner, who receives a Token!").arg(gameWinner));
         if (w.RankUp) {
-            lWonUser->setText(QStringLiteral("%1 is the game winner, who moves up the ranks!").arg(gameWinner));
+            lWonUser->setText(
+                QStringLiteral("%1 is the game winner, who moves up the ranks!").arg(gameWinner));
             QueueEffect(QStringLiteral("LookWhoMovesUpTheRanks.mp3"));
             closing = QStringLiteral("gasp.mp3");
         } else {
@@ -267,7 +271,8 @@ void TFormMain::OnWinnerEvent()
         }
     }
     if (!w.WinnerVoted) {
-        lGameWinInfo->setText(QStringLiteral("%1 gets the votes but not the points. They never voted!").arg(winner));
+        lGameWinInfo->setText(
+            QStringLiteral("%1 gets the votes but not the points. They never voted!").arg(winner));
         closing = QStringLiteral("boo2.mp3");
     }
     if (!closing.isEmpty())
@@ -288,7 +293,8 @@ void TFormMain::FitLabelText(QLabel *label)
     const auto lines = [&](const QFont &font) {
         const QFontMetrics metrics(font);
         const QRect measure(area.left(), area.top(), area.width(), 10000);
-        return qRound(double(metrics.boundingRect(measure, Qt::TextWordWrap, text).height()) / metrics.height());
+        return qRound(double(metrics.boundingRect(measure, Qt::TextWordWrap, text).height()) /
+                      metrics.height());
     };
     QFont font = label->font();
     font.setFamily(QStringLiteral("Arial"));

@@ -24,11 +24,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace qor {
+namespace qor
+{
 
 using namespace ui;
 
-namespace {
+namespace
+{
 
 QLabel *label(QWidget *parent, const char *name, const QFont &font, Qt::Alignment align = Qt::AlignCenter)
 {
@@ -64,8 +66,9 @@ QWidget *spacer(QWidget *parent, const char *name, Qt::Orientation along)
     return w;
 }
 
-class CaptionKeyFilter : public QObject {
-public:
+class CaptionKeyFilter : public QObject
+{
+  public:
     CaptionKeyFilter(std::function<bool(int, Qt::KeyboardModifiers)> onKey, QObject *parent)
         : QObject(parent), FOnKey(std::move(onKey))
     {
@@ -85,7 +88,7 @@ public:
         return FOnKey(key->key(), key->modifiers());
     }
 
-private:
+  private:
     std::function<bool(int, Qt::KeyboardModifiers)> FOnKey;
 };
 
@@ -167,7 +170,8 @@ void TFormMain::BuildGamePanel()
     eCaption->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
     eCaption->installEventFilter(this);
     eCaption->installEventFilter(new CaptionKeyFilter(
-        [this](int key, Qt::KeyboardModifiers modifiers) { return eCaptionKeyPress(key, modifiers); }, eCaption));
+        [this](int key, Qt::KeyboardModifiers modifiers) { return eCaptionKeyPress(key, modifiers); },
+        eCaption));
     connect(eCaption, &QTextEdit::textChanged, this, &TFormMain::eCaptionChange);
     captionFrame->SetControl(eCaption);
     captionLayout->addWidget(captionFrame);

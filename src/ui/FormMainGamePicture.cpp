@@ -20,7 +20,8 @@
 
 #include <cmath>
 
-namespace qor {
+namespace qor
+{
 
 void TFormMain::aLoadPictureExecute()
 {
@@ -56,7 +57,8 @@ void TFormMain::PollPictureDownload()
         const QImage picture = QImage::fromData(Downloads.Result(download));
         if (picture.isNull()) {
             imPicture->hide();
-            lPictureInfo->setText(QStringLiteral("Didn't download image,\r(internal error)\rclick here to retry image"));
+            lPictureInfo->setText(
+                QStringLiteral("Didn't download image,\r(internal error)\rclick here to retry image"));
             lPictureInfo->show();
         } else {
             imPicture->SetPicture(picture);
@@ -100,8 +102,9 @@ void TFormMain::AdjustTopHeight(const QImage &picture)
 {
     if (picture.width() <= 0)
         return;
-    int h = int(std::lround(double(picture.height()) * (pPicture->width() - Bevel2->width() - Bevel3->width()) / picture.width())) + Bevel1->height() +
-            Bevel4->height() + 4 + (lRoundInfo->isVisible() ? lRoundInfo->height() : 0);
+    int h = int(std::lround(double(picture.height()) *
+                            (pPicture->width() - Bevel2->width() - Bevel3->width()) / picture.width())) +
+            Bevel1->height() + Bevel4->height() + 4 + (lRoundInfo->isVisible() ? lRoundInfo->height() : 0);
     const int work = splMain->height(), handle = splMain->handleWidth();
     if (work - h - handle < pChat->minimumHeight())
         h = work - pChat->minimumHeight() - handle;
@@ -127,7 +130,8 @@ void TFormMain::tmTimeLeftTimer()
         if (left == 0)
             pTimeLeft->hide();
         // The clock ticks through the last five seconds of caption entry only.
-        if (left > 0 && left <= 5000 && pcCaptions->currentWidget() == tsEnterCaption && eCaption->isEnabled()) {
+        if (left > 0 && left <= 5000 && pcCaptions->currentWidget() == tsEnterCaption &&
+            eCaption->isEnabled()) {
             if (!EffectPlaying(clock))
                 PlayEffect(clock);
         } else {
@@ -170,7 +174,8 @@ bool TFormMain::PanelEventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == mMessages->viewport() && type == QEvent::MouseButtonRelease) {
-        QMetaObject::invokeMethod(this, [this] { FocusInputLine(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { FocusInputLine(true); }, Qt::QueuedConnection);
         return false;
     }
     return false;

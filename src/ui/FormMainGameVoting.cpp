@@ -14,11 +14,13 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
-namespace qor {
+namespace qor
+{
 
 using namespace ui;
 
-namespace {
+namespace
+{
 
 constexpr int kCaptionRole = Qt::UserRole; // the caption's index: the cell holds a caption
 constexpr int kMinRowHeight = 18;
@@ -34,8 +36,9 @@ QFont captionFont(const QFont &gridFont, int points)
 
 // Paints the grid's cells: hover, the marked row's caption in white until the
 // vote is confirmed and in the winner colour after, author names smaller.
-class CaptionsDelegate : public QStyledItemDelegate {
-public:
+class CaptionsDelegate : public QStyledItemDelegate
+{
+  public:
     explicit CaptionsDelegate(TFormMain *form) : QStyledItemDelegate(form->sgCaptions), FForm(form) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -69,13 +72,15 @@ public:
         }
         painter->setFont(font);
         painter->setPen(grid->palette().color(QPalette::Text));
-        painter->drawText(r, Qt::TextWordWrap | Qt::AlignVCenter | (col == FForm->CaptionCol() ? Qt::AlignLeft : Qt::AlignHCenter),
+        painter->drawText(r,
+                          Qt::TextWordWrap | Qt::AlignVCenter |
+                              (col == FForm->CaptionCol() ? Qt::AlignLeft : Qt::AlignHCenter),
                           text);
         painter->setPen(QColor(0xDD, 0xDB, 0xDA));
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     }
 
-private:
+  private:
     TFormMain *FForm;
 };
 
@@ -103,11 +108,15 @@ void TFormMain::BuildCaptionsGrid()
     connect(g, &QTableWidget::cellClicked, this, [this](int row, int) { sgCaptionsCellClicked(row); });
 }
 
-int TFormMain::MarkedRow() const { return sgCaptions->property("Tag").toInt(); }
+int TFormMain::MarkedRow() const
+{
+    return sgCaptions->property("Tag").toInt();
+}
 
 QColor TFormMain::WinnerColor() const
 {
-    return FProfile->Skin.trimmed().isEmpty() ? QColor(0xFF, 0xFF, 0xDD) : ColorToQColor(FProfile->WinnerColor);
+    return FProfile->Skin.trimmed().isEmpty() ? QColor(0xFF, 0xFF, 0xDD)
+                                              : ColorToQColor(FProfile->WinnerColor);
 }
 
 int TFormMain::CaptionRowHeight(const QString &text, int width) const
@@ -166,7 +175,8 @@ void TFormMain::ResizeCaptionColumns()
     }
     for (int row = 0; row < sgCaptions->rowCount(); ++row) {
         const QTableWidgetItem *cell = sgCaptions->item(row, FCaptionCol);
-        const int height = CaptionRowHeight(cell ? cell->text() : QString(), sgCaptions->columnWidth(FCaptionCol));
+        const int height =
+            CaptionRowHeight(cell ? cell->text() : QString(), sgCaptions->columnWidth(FCaptionCol));
         if (sgCaptions->rowHeight(row) != height)
             sgCaptions->setRowHeight(row, height);
     }

@@ -15,7 +15,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-namespace qor {
+namespace qor
+{
 
 void TFormMain::tmIfaceTimer()
 {
@@ -85,7 +86,8 @@ QString TFormMain::ConnectionTimeText(const QDateTime &now) const
                              .arg(hours)
                              .arg(minutes, 2, 10, QLatin1Char('0'))
                              .arg(seconds, 2, 10, QLatin1Char('0'));
-    return days <= 0 ? QStringLiteral("Connected\r") + time : QStringLiteral("Connected\r%1d ").arg(days) + time;
+    return days <= 0 ? QStringLiteral("Connected\r") + time
+                     : QStringLiteral("Connected\r%1d ").arg(days) + time;
 }
 
 void TFormMain::ShowNextUserInfo()

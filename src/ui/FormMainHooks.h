@@ -15,7 +15,8 @@
 
 class QWidget;
 
-namespace qor {
+namespace qor
+{
 
 // An HTTP download running in the engine (its loader thread), as a handle.
 using DownloadHandle = void *;

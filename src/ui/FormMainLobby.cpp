@@ -20,15 +20,18 @@
 
 #include <vector>
 
-namespace qor {
+namespace qor
+{
 
 using namespace ui;
 
-namespace {
+namespace
+{
 
 // Enter in the rooms list joins the selected room.
-class RoomsKeyFilter : public QObject {
-public:
+class RoomsKeyFilter : public QObject
+{
+  public:
     RoomsKeyFilter(QTreeWidget *list, QAction *join) : QObject(list), FList(list), FJoin(join) {}
     bool eventFilter(QObject *, QEvent *event) override
     {
@@ -42,7 +45,7 @@ public:
         return false;
     }
 
-private:
+  private:
     QTreeWidget *FList;
     QAction *FJoin;
 };
@@ -118,8 +121,10 @@ void TFormMain::RebuildRoomsList()
         const int users = room->UserCount();
         auto *row = new QTreeWidgetItem(
             {QString::number(k + 1), room->Name(), QLatin1String(RoomAccessName(room->Access())),
-             QLatin1String(RoomLanguageName(room->Language())), QLatin1String(GameStateName(room->GameState())),
-             users >= room->MaxUsers() ? QStringLiteral("MAXED") : QString::number(users), room->Description()});
+             QLatin1String(RoomLanguageName(room->Language())),
+             QLatin1String(GameStateName(room->GameState())),
+             users >= room->MaxUsers() ? QStringLiteral("MAXED") : QString::number(users),
+             room->Description()});
         row->setData(0, Qt::UserRole, room->Id());
         rows << row;
     }
@@ -162,7 +167,8 @@ void TFormMain::aRequestJoinExecute()
 void TFormMain::pmRoomsPopup()
 {
     QTreeWidgetItem *row = lvRooms->currentItem();
-    pmiJoin->setEnabled(row && row->isSelected() && !FClient->IsCurrentRoom(row->data(0, Qt::UserRole).toInt()));
+    pmiJoin->setEnabled(row && row->isSelected() &&
+                        !FClient->IsCurrentRoom(row->data(0, Qt::UserRole).toInt()));
 }
 
 void TFormMain::aBackExecute()

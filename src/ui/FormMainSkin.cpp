@@ -27,11 +27,13 @@
 #include <utility>
 #include <vector>
 
-namespace qor {
+namespace qor
+{
 
 using namespace ui;
 
-namespace {
+namespace
+{
 
 using Target = std::pair<QString, std::function<void(const QImage &)>>;
 
@@ -47,7 +49,8 @@ static std::vector<Target> skinTargets(TFormMain *f)
 {
     std::vector<Target> targets;
     const auto panel = [&](const char *entry, TImagePanel *target) {
-        targets.emplace_back(QLatin1String(entry), [target](const QImage &image) { target->SetPicture(image); });
+        targets.emplace_back(QLatin1String(entry),
+                             [target](const QImage &image) { target->SetPicture(image); });
     };
     panel("panel_top_left.bmp", f->imTopLeft);
     panel("panel_top_middle.bmp", f->imTopMiddle);
@@ -66,18 +69,19 @@ static std::vector<Target> skinTargets(TFormMain *f)
     panel("panel_title_right.bmp", f->imPanelCaptionsTitle_Right);
     panel("timer.bmp", f->imTimer);
     const std::pair<const char *, TImageButton *> buttons[] = {
-        {"back", f->btBack},         {"refresh", f->btRefresh}, {"next", f->btNext},
-        {"settings", f->btSettings}, {"myinfo", f->btMyInfo},   {"about", f->btAbout},
+        {"back", f->btBack},         {"refresh", f->btRefresh},   {"next", f->btNext},
+        {"settings", f->btSettings}, {"myinfo", f->btMyInfo},     {"about", f->btAbout},
         {"quit", f->btQuit},         {"minimize", f->btMinimize}, {"maximize", f->btMaximize},
         {"close", f->btClose},       {"send", f->btSend}};
     const std::pair<const char *, TImageButton::Picture> states[] = {{"active", TImageButton::Active},
-                                                                      {"inactive", TImageButton::Inactive},
-                                                                      {"pushed", TImageButton::Pushed},
-                                                                      {"mask", TImageButton::Mask}};
+                                                                     {"inactive", TImageButton::Inactive},
+                                                                     {"pushed", TImageButton::Pushed},
+                                                                     {"mask", TImageButton::Mask}};
     for (const auto &[name, button] : buttons)
         for (const auto &[state, picture] : states)
-            targets.emplace_back(QStringLiteral("bt_%1_%2.bmp").arg(QLatin1String(name), QLatin1String(state)),
-                                 [button, picture](const QImage &image) { button->SetPicture(picture, image); });
+            targets.emplace_back(
+                QStringLiteral("bt_%1_%2.bmp").arg(QLatin1String(name), QLatin1String(state)),
+                [button, picture](const QImage &image) { button->SetPicture(picture, image); });
     targets.emplace_back(QStringLiteral("bt_send_disabled.bmp"),
                          [f](const QImage &image) { f->btSend->SetPicture(TImageButton::Disabled, image); });
     return targets;
@@ -85,14 +89,31 @@ static std::vector<Target> skinTargets(TFormMain *f)
 
 static void applyColors(TFormMain *f, const WindowColors &c)
 {
-    for (QWidget *w : {static_cast<QWidget *>(f->pcDesignTabs), static_cast<QWidget *>(f->splMain),
-                       static_cast<QWidget *>(f->splUsers), f->pMessage, static_cast<QWidget *>(f->lRoundInfo),
-                       static_cast<QWidget *>(f->pcCaptions), f->pCaptionButtons,
-                       static_cast<QWidget *>(f->lCaptionResult), f->pSendCaption, static_cast<QWidget *>(f->lWonUser),
-                       static_cast<QWidget *>(f->lGameWinInfo), static_cast<QWidget *>(f->lPrepare),
-                       static_cast<QWidget *>(f->lInstruction), static_cast<QWidget *>(f->lCaptionPrompt), f->pChat,
-                       f->pMessages, f->pUsers, f->tsLobby, f->tsRoom, f->tsIdle, f->tsPrepare, f->tsEnterCaption,
-                       f->tsCaptions, f->tsWinner, f->pBottomWorkArea})
+    for (QWidget *w : {static_cast<QWidget *>(f->pcDesignTabs),
+                       static_cast<QWidget *>(f->splMain),
+                       static_cast<QWidget *>(f->splUsers),
+                       f->pMessage,
+                       static_cast<QWidget *>(f->lRoundInfo),
+                       static_cast<QWidget *>(f->pcCaptions),
+                       f->pCaptionButtons,
+                       static_cast<QWidget *>(f->lCaptionResult),
+                       f->pSendCaption,
+                       static_cast<QWidget *>(f->lWonUser),
+                       static_cast<QWidget *>(f->lGameWinInfo),
+                       static_cast<QWidget *>(f->lPrepare),
+                       static_cast<QWidget *>(f->lInstruction),
+                       static_cast<QWidget *>(f->lCaptionPrompt),
+                       f->pChat,
+                       f->pMessages,
+                       f->pUsers,
+                       f->tsLobby,
+                       f->tsRoom,
+                       f->tsIdle,
+                       f->tsPrepare,
+                       f->tsEnterCaption,
+                       f->tsCaptions,
+                       f->tsWinner,
+                       f->pBottomWorkArea})
         setColors(w, c.panel);
     setColors(f->lPictureInfo, c.darkPanel, c.content);
     for (QWidget *w : {static_cast<QWidget *>(f->lvRooms), static_cast<QWidget *>(f->mMessages),
@@ -115,9 +136,10 @@ static void applyColors(TFormMain *f, const WindowColors &c)
                        static_cast<QWidget *>(f->lGameWinInfo), static_cast<QWidget *>(f->lCaptionsTitle)})
         setTextColor(w, c.text);
     // The winning caption sits in a rounded frame, which only a style sheet draws.
-    f->lWonCaption->setStyleSheet(QStringLiteral("QLabel#lWonCaption { border: 1px solid black; border-radius: 10px;"
-                                                 " padding: 6px; background-color: %1; color: %2; }")
-                                      .arg(c.winner.name(), c.text.name()));
+    f->lWonCaption->setStyleSheet(
+        QStringLiteral("QLabel#lWonCaption { border: 1px solid black; border-radius: 10px;"
+                       " padding: 6px; background-color: %1; color: %2; }")
+            .arg(c.winner.name(), c.text.name()));
     setColors(f, c.content);
 }
 
@@ -136,11 +158,13 @@ void TFormMain::ApplySkin()
     if (name.isEmpty())
         return;
     try {
-        const QString path = FClient->ProgramFolder + QStringLiteral("skins/") + name + QStringLiteral(".dat");
+        const QString path =
+            FClient->ProgramFolder + QStringLiteral("skins/") + name + QStringLiteral(".dat");
         // A name that is not a plain file name never reaches the file system:
         // it fails the way a missing skin does.
         if (!TUserProfile::IsPlainSkinName(name))
-            throw PackageError(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+            throw PackageError(
+                QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
         TZPackage package;
         package.SetKey(SkinPackageKey());
         package.Load(path, false);
@@ -154,10 +178,11 @@ void TFormMain::ApplySkin()
         }
         const TUserProfile &p = *FProfile;
         applyColors(this, {ColorToQColor(p.PanelColor), ColorToQColor(p.DarkPanelColor),
-                           ColorToQColor(p.ContentColor), ColorToQColor(p.TextColor), ColorToQColor(p.Text2Color),
-                           ColorToQColor(p.WinnerColor)});
+                           ColorToQColor(p.ContentColor), ColorToQColor(p.TextColor),
+                           ColorToQColor(p.Text2Color), ColorToQColor(p.WinnerColor)});
     } catch (const std::exception &e) {
-        LastSkinError = QStringLiteral("Error while loading skin with message: \r") + QString::fromUtf8(e.what());
+        LastSkinError =
+            QStringLiteral("Error while loading skin with message: \r") + QString::fromUtf8(e.what());
         ReportError(LastSkinError);
     }
 }

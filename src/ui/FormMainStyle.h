@@ -7,7 +7,8 @@
 #include <QPalette>
 #include <QWidget>
 
-namespace qor::ui {
+namespace qor::ui
+{
 
 // Background (and, when valid, text) colour of a widget, through its palette.
 inline void setColors(QWidget *w, const QColor &background, const QColor &text = QColor())
@@ -24,7 +25,10 @@ inline void setColors(QWidget *w, const QColor &background, const QColor &text =
     w->setPalette(pal);
 }
 
-inline void setTextColor(QWidget *w, const QColor &text) { setColors(w, QColor(), text); }
+inline void setTextColor(QWidget *w, const QColor &text)
+{
+    setColors(w, QColor(), text);
+}
 
 // "Arial" at a pixel size, as the window's design gives its fonts.
 inline QFont arialPx(int pixels, bool bold = false)

@@ -17,18 +17,21 @@
 
 #include <vector>
 
-namespace qor {
+namespace qor
+{
 
 using namespace ui;
 
-namespace {
+namespace
+{
 enum UsersColumn { ucName = 0, ucPoints, ucTokens, ucRank };
 constexpr int kRankRole = Qt::UserRole + 1;
 } // namespace
 
 // Draws the users list's cells the way the room wants them seen.
-class UsersDelegate : public QStyledItemDelegate {
-public:
+class UsersDelegate : public QStyledItemDelegate
+{
+  public:
     explicit UsersDelegate(TFormMain *form) : QStyledItemDelegate(form->lvUsers), FForm(form) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -82,7 +85,7 @@ public:
         return size;
     }
 
-private:
+  private:
     TFormMain *FForm;
 };
 
@@ -100,8 +103,8 @@ void TFormMain::BuildUsers()
     lvUsers->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvUsers->setFrameShape(QFrame::NoFrame);
     lvUsers->setFont(arialPx(13));
-    lvUsers->setHeaderLabels(
-        {QStringLiteral("User name"), QStringLiteral("Points"), QStringLiteral("Tokens"), QStringLiteral("Rank")});
+    lvUsers->setHeaderLabels({QStringLiteral("User name"), QStringLiteral("Points"), QStringLiteral("Tokens"),
+                              QStringLiteral("Rank")});
     const int widths[] = {100, 50, 56, 50};
     for (int i = 0; i < 4; ++i)
         lvUsers->setColumnWidth(i, widths[i]);
@@ -135,10 +138,12 @@ void TFormMain::BuildUsers()
         FClient->Whois(selectedName());
         FocusInputLine(false);
     });
-    connect(pmiIgnoreUser, &QAction::triggered, this,
-            [this] { UsersMenuCommand(QStringLiteral("/ignore "), QStringLiteral("/ignoreoff "), pmiIgnoreUser); });
-    connect(pmiBuddyUser, &QAction::triggered, this,
-            [this] { UsersMenuCommand(QStringLiteral("/buddy "), QStringLiteral("/buddyoff "), pmiBuddyUser); });
+    connect(pmiIgnoreUser, &QAction::triggered, this, [this] {
+        UsersMenuCommand(QStringLiteral("/ignore "), QStringLiteral("/ignoreoff "), pmiIgnoreUser);
+    });
+    connect(pmiBuddyUser, &QAction::triggered, this, [this] {
+        UsersMenuCommand(QStringLiteral("/buddy "), QStringLiteral("/buddyoff "), pmiBuddyUser);
+    });
     lvUsers->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvUsers, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         pmUsersPopup();
@@ -168,8 +173,8 @@ void TFormMain::RebuildUsersList()
                 pick = i;
         taken[pick] = true;
         const TUserListEntry &u = users[pick];
-        auto *row = new QTreeWidgetItem({u.Name.Get(), QString::number(u.Points), QString::number(u.Tokens),
-                                         u.RankAbbreviation.Get()});
+        auto *row = new QTreeWidgetItem(
+            {u.Name.Get(), QString::number(u.Points), QString::number(u.Tokens), u.RankAbbreviation.Get()});
         row->setData(ucName, Qt::UserRole, u.Id);
         row->setData(ucRank, kRankRole, u.RankIndex);
         row->setToolTip(ucRank, u.RankAbbreviation.Get());

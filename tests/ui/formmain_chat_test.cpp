@@ -10,7 +10,8 @@
 using namespace qor;
 using namespace qor::test;
 
-namespace {
+namespace
+{
 
 struct Fragment {
     QString text;
@@ -52,14 +53,15 @@ TEST_F(FormMainFixture, ChatLinesAreShownAsPlainTextWithWebLinksOnly)
 {
     openWindow();
     enterGarden();
-    const QString hostile = "<b>bold</b> <a href=\"javascript:alert(1)\">x</a> <img src=file:///etc/passwd> &amp; "
-                            "http://example.com/a?b=1, https://secure.example.org/x www.example.net. "
-                            "ftp://files.example.com javascript:alert(2) file:///etc/passwd";
+    const QString hostile =
+        "<b>bold</b> <a href=\"javascript:alert(1)\">x</a> <img src=file:///etc/passwd> &amp; "
+        "http://example.com/a?b=1, https://secure.example.org/x www.example.net. "
+        "ftp://files.example.com javascript:alert(2) file:///etc/passwd";
     serve(chat(mkRoom, 5, "ann", hostile));
 
     EXPECT_EQ(form->mMessages->toPlainText(), "<ann> " + hostile);
-    EXPECT_EQ(links(form->mMessages),
-              QStringList({"http://example.com/a?b=1", "https://secure.example.org/x", "http://www.example.net"}));
+    EXPECT_EQ(links(form->mMessages), QStringList({"http://example.com/a?b=1", "https://secure.example.org/x",
+                                                   "http://www.example.net"}));
     for (const Fragment &f : fragments(form->mMessages))
         EXPECT_FALSE(f.bold) << f.text.toStdString(); // "<b>" stayed text
     EXPECT_FALSE(form->mMessages->document()->toHtml().contains("<img"));
@@ -76,14 +78,14 @@ TEST_F(FormMainFixture, MessagesByKindRoomAndColour)
     profile->MeItalic = true;
     serve({chat(mkSystem, 7, "server", "*** Joins: zoe"), // another room: notices are shown all the same
            chat(mkRoom, 7, "kim", "a line of the attic"), // a public line of another room is not
-           chat(mkAction, 5, "ann", "waves"),
-           chat(mkError, 5, "server", "No such user"),
+           chat(mkAction, 5, "ann", "waves"), chat(mkError, 5, "server", "No such user"),
            chat(9, 5, "ann", "an unknown kind")});
     form->AddChatMessage(mkLocal, nullptr, "/help is here", "parser", 5);
 
     const QStringList lines = form->mMessages->toPlainText().split('\n');
     ASSERT_EQ(lines.size(), 4) << lines.join(" | ").toStdString();
-    EXPECT_TRUE(lines[0].startsWith("[") && lines[0].endsWith("*** *** Joins: zoe")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith("[") && lines[0].endsWith("*** *** Joins: zoe"))
+        << lines[0].toStdString();
     EXPECT_EQ(lines[1], "* ann waves");
     EXPECT_EQ(lines[2], "[QOR server] No such user");
     EXPECT_EQ(lines[3], "/help is here");
@@ -148,7 +150,8 @@ TEST_F(FormMainFixture, UsersListOrderAndPopup)
 {
     openWindow();
     enterGarden();
-    TUserListEntry ann = userEntry(3, "ann"), bob = userEntry(4, "bob"), cy = userEntry(5, "cy"), me = userEntry(kOwnId, "me");
+    TUserListEntry ann = userEntry(3, "ann"), bob = userEntry(4, "bob"), cy = userEntry(5, "cy"),
+                   me = userEntry(kOwnId, "me");
     ann.Points = 10;
     bob.Points = 30;
     cy.Points = 10;

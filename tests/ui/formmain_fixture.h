@@ -23,10 +23,12 @@
 #include <memory>
 #include <vector>
 
-namespace qor::test {
+namespace qor::test
+{
 
-class FormMainFixture : public ::testing::Test {
-protected:
+class FormMainFixture : public ::testing::Test
+{
+  protected:
     static constexpr int32_t kOwnId = 42;
 
     FormMainFixture()
@@ -109,11 +111,13 @@ protected:
     // The rooms list (5 "Garden", 7 "Attic"), the user in room 5 with two others.
     void enterGarden()
     {
-        serve({roomsList({{roomRecord(5, "Garden"), gameRecord(gsIdle, 3)},
-                          {roomRecord(7, "Attic"), gameRecord(gsIdle, 1)}}),
-               serverFrame(ServerCode::UserJoinedRoom, {}, 5, kOwnId),
-               serverFrame(ServerCode::RoomUsers,
-                           roomUsersPayload({userEntry(kOwnId, "me"), userEntry(3, "ann"), userEntry(4, "bob")}), 5)});
+        serve(
+            {roomsList({{roomRecord(5, "Garden"), gameRecord(gsIdle, 3)},
+                        {roomRecord(7, "Attic"), gameRecord(gsIdle, 1)}}),
+             serverFrame(ServerCode::UserJoinedRoom, {}, 5, kOwnId),
+             serverFrame(
+                 ServerCode::RoomUsers,
+                 roomUsersPayload({userEntry(kOwnId, "me"), userEntry(3, "ann"), userEntry(4, "bob")}), 5)});
         ASSERT_TRUE(client.CurrentRoom);
         sentCommands();
     }

@@ -13,8 +13,9 @@
 using namespace qor;
 using namespace qor::test;
 
-class FormMainGame : public FormMainFixture {
-protected:
+class FormMainGame : public FormMainFixture
+{
+  protected:
     void SetUp() override
     {
         openWindow();
@@ -158,8 +159,9 @@ TEST_F(FormMainGame, PreparingTexts)
         uint8_t round;
         QString expected;
     };
-    for (const Case &c : {Case{true, "", 0, "Preparing for a new game"}, Case{false, "", 2, "Preparing for a new round 3"},
-                          Case{false, "Make it rhyme", 4, "Preparing for a final round"}}) {
+    for (const Case &c :
+         {Case{true, "", 0, "Preparing for a new game"}, Case{false, "", 2, "Preparing for a new round 3"},
+          Case{false, "Make it rhyme", 4, "Preparing for a final round"}}) {
         TGameRecord game = gameRecord(gsPrepare, 3, 9, 5000);
         game.IsNewGame = c.newGame;
         game.RoundIndex = c.round;
@@ -167,7 +169,8 @@ TEST_F(FormMainGame, PreparingTexts)
         serve(gameState(5, game));
         EXPECT_EQ(form->pcCaptions->currentWidget(), form->tsPrepare);
         EXPECT_EQ(form->lPrepare->text(), c.expected);
-        EXPECT_EQ(form->lInstruction->text().isEmpty() || form->lInstruction->isHidden(), c.finalText.isEmpty());
+        EXPECT_EQ(form->lInstruction->text().isEmpty() || form->lInstruction->isHidden(),
+                  c.finalText.isEmpty());
         EXPECT_EQ(form->lRoundInfo->isVisible(), !c.finalText.isEmpty());
     }
 }
@@ -200,9 +203,10 @@ TEST_F(FormMainGame, TheWinnerPage)
         QString wonUser, info;
     };
     const QString noVote = "kim gets the votes but not the points. They never voted!";
-    for (const Case &c : {Case{false, false, true, "kim wins the round!", ""},
-                          Case{true, false, true, "zed is the game winner, who receives a Token!", ""},
-                          Case{true, true, false, "zed is the game winner, who moves up the ranks!", noVote}}) {
+    for (const Case &c :
+         {Case{false, false, true, "kim wins the round!", ""},
+          Case{true, false, true, "zed is the game winner, who receives a Token!", ""},
+          Case{true, true, false, "zed is the game winner, who moves up the ranks!", noVote}}) {
         TWinnerRecord w{};
         w.WinnerName.Set("kim");
         w.GameOver = c.gameOver;

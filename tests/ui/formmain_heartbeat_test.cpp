@@ -16,7 +16,8 @@ TEST_F(FormMainFixture, ConnectionTimeTexts)
     client.ConnectedAt = start;
     EXPECT_EQ(form->ConnectionTimeText(start.addSecs(3723)), "Connected\r1:02:03");
     EXPECT_EQ(form->ConnectionTimeText(start.addSecs(59)), "Connected\r0:00:59");
-    EXPECT_EQ(form->ConnectionTimeText(start.addDays(1).addSecs(2 * 3600 + 3 * 60 + 4)), "Connected\r1d 2:03:04");
+    EXPECT_EQ(form->ConnectionTimeText(start.addDays(1).addSecs(2 * 3600 + 3 * 60 + 4)),
+              "Connected\r1d 2:03:04");
     EXPECT_EQ(form->ConnectionTimeText(start.addDays(3)), "Connected\r3d 0:00:00");
 
     // Once the connection is gone the time stands still at the loss.

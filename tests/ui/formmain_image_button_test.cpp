@@ -11,7 +11,8 @@
 
 using namespace qor;
 
-namespace {
+namespace
+{
 
 QImage solid(const QColor &color)
 {

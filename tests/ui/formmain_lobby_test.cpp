@@ -10,7 +10,8 @@
 using namespace qor;
 using namespace qor::test;
 
-namespace {
+namespace
+{
 
 QStringList row(QTreeWidget *list, int index)
 {
@@ -41,7 +42,8 @@ TEST_F(FormMainFixture, LobbyFillsFromTheRoomsListMostUsersFirst)
     ASSERT_TRUE(rooms);
     ASSERT_EQ(rooms->topLevelItemCount(), 4);
     EXPECT_EQ(row(rooms, 0), QStringList({"1", "Busy", "Members Only", "Clean", "voting", "6", "Busy room"}));
-    EXPECT_EQ(row(rooms, 1), QStringList({"2", "Full", "Open House", "Dirty", "picture", "MAXED", "Full room"}));
+    EXPECT_EQ(row(rooms, 1),
+              QStringList({"2", "Full", "Open House", "Dirty", "picture", "MAXED", "Full room"}));
     // Equal numbers of users keep the engine's order.
     EXPECT_EQ(row(rooms, 2).mid(0, 2), QStringList({"3", "Quiet"}));
     EXPECT_EQ(row(rooms, 3).mid(0, 2), QStringList({"4", "Also quiet"}));
@@ -56,7 +58,8 @@ TEST_F(FormMainFixture, LobbyFillsFromTheRoomsListMostUsersFirst)
 TEST_F(FormMainFixture, JoiningARoomSwitchesToTheRoomPage)
 {
     openWindow();
-    serve({roomsList({{roomRecord(5, "Garden"), gameRecord(gsIdle, 3)}, {roomRecord(7, "Attic"), gameRecord(gsIdle, 9)}}),
+    serve({roomsList({{roomRecord(5, "Garden"), gameRecord(gsIdle, 3)},
+                      {roomRecord(7, "Attic"), gameRecord(gsIdle, 9)}}),
            serverFrame(ServerCode::UserJoinedRoom, {}, 0, kOwnId)});
     EXPECT_EQ(form->lLocationInfo->text(), "Lobby");
     EXPECT_EQ(form->pcDesignTabs->currentWidget(), form->tsLobby);
@@ -142,7 +145,8 @@ TEST_F(FormMainFixture, LostConnectionClosesTowardsTheWizard)
     form->tmIfaceTimer();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(wizardRestarts, 1);
-    EXPECT_TRUE(form->lConnected->text() == "Disconnected" || form->lConnected->text().startsWith("Disonnecte\n"));
+    EXPECT_TRUE(form->lConnected->text() == "Disconnected" ||
+                form->lConnected->text().startsWith("Disonnecte\n"));
 }
 
 TEST_F(FormMainFixture, TabAlternatesBetweenTheRoomsListAndTheInputLine)

@@ -11,7 +11,8 @@
 using namespace qor;
 using namespace qor::test;
 
-namespace {
+namespace
+{
 
 QByteArray png(QSize size)
 {
@@ -26,8 +27,9 @@ QByteArray png(QSize size)
 
 } // namespace
 
-class FormMainPicture : public FormMainFixture {
-protected:
+class FormMainPicture : public FormMainFixture
+{
+  protected:
     void SetUp() override
     {
         openWindow();
@@ -103,5 +105,6 @@ TEST_F(FormMainPicture, AFailedDownloadOffersARetry)
     serve(gameState(5, pictureState(web.url("/pics/text.png"))));
     form->aLoadPicture->trigger();
     ASSERT_TRUE(pictureTaken());
-    EXPECT_EQ(form->lPictureInfo->text(), "Didn't download image,\r(internal error)\rclick here to retry image");
+    EXPECT_EQ(form->lPictureInfo->text(),
+              "Didn't download image,\r(internal error)\rclick here to retry image");
 }

@@ -6,21 +6,22 @@
 
 #include "support/sound_fixtures.h"
 
+#include "ui/widgets/ImagePanel.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QLCDNumber>
+#include <QLabel>
 #include <QPainter>
 #include <QTableWidget>
 #include <QTextEdit>
-#include <QLCDNumber>
 #include <QTreeWidget>
-#include <QLabel>
-#include "ui/widgets/ImagePanel.h"
 
 using namespace qor;
 using namespace qor::test;
 
-namespace {
+namespace
+{
 
 // A round picture: a few shapes on a sky.
 QByteArray roundPicture()
@@ -55,12 +56,16 @@ FormMainDownloads instantDownloads(const QByteArray &picture)
     return d;
 }
 
-QString shotPath(const QString &name) { return QDir::temp().filePath(QStringLiteral("qor-formmain-%1.png").arg(name)); }
+QString shotPath(const QString &name)
+{
+    return QDir::temp().filePath(QStringLiteral("qor-formmain-%1.png").arg(name));
+}
 
 } // namespace
 
-class FormMainScreenshots : public FormMainFixture {
-protected:
+class FormMainScreenshots : public FormMainFixture
+{
+  protected:
     void fillLobby()
     {
         std::vector<std::pair<TRoomRecord, TGameRecord>> rooms;
@@ -72,18 +77,21 @@ protected:
             rooms.push_back({r, gameRecord(uint8_t(i % 6), 12 - i * 2)});
         }
         serve({roomsList(rooms), serverFrame(ServerCode::UserJoinedRoom, {}, 0, kOwnId)});
-        serve({serverFrame(ServerCode::ChatMessage, MakeChatRecord("server", "", "*** Joins: me"), 0, 0, 0, mkSystem),
-               serverFrame(ServerCode::ChatMessage, MakeChatRecord("ann", "", "hello, the rules are at www.example.org"),
-                           0, 0, 0, mkRoom),
-               serverFrame(ServerCode::ChatMessage, MakeChatRecord("bob", "", "who is up for a round?"), 0, 0, 0,
-                           mkRoom)});
+        serve({serverFrame(ServerCode::ChatMessage, MakeChatRecord("server", "", "*** Joins: me"), 0, 0, 0,
+                           mkSystem),
+               serverFrame(ServerCode::ChatMessage,
+                           MakeChatRecord("ann", "", "hello, the rules are at www.example.org"), 0, 0, 0,
+                           mkRoom),
+               serverFrame(ServerCode::ChatMessage, MakeChatRecord("bob", "", "who is up for a round?"), 0, 0,
+                           0, mkRoom)});
     }
 
     void playVote()
     {
         serve({serverFrame(ServerCode::UserJoinedRoom, {}, 5, kOwnId),
                serverFrame(ServerCode::RoomUsers,
-                           roomUsersPayload({userEntry(kOwnId, "me"), userEntry(3, "ann"), userEntry(4, "bob", true)}),
+                           roomUsersPayload(
+                               {userEntry(kOwnId, "me"), userEntry(3, "ann"), userEntry(4, "bob", true)}),
                            5)});
         form->pPicture->grab().save(shotPath("picture-info"));
         TGameRecord voting = gameRecord(gsVoting, 3, 9, 14000);
@@ -132,9 +140,11 @@ TEST_F(FormMainScreenshots, LobbyAndRoom)
 TEST_F(FormMainScreenshots, RoomUnderTheMidnightSkin)
 {
     QDir().mkpath(dir.path() + "/skins");
-    ASSERT_TRUE(QFile::copy(testkit::soundAssetPath("skins/midnight.dat"), dir.path() + "/skins/midnight.dat"));
+    ASSERT_TRUE(
+        QFile::copy(testkit::soundAssetPath("skins/midnight.dat"), dir.path() + "/skins/midnight.dat"));
     QDir().mkpath(profile->StoreFolder + "skins");
-    ASSERT_TRUE(QFile::copy(testkit::soundAssetPath("skins/midnight.ini"), profile->StoreFolder + "skins/midnight.ini"));
+    ASSERT_TRUE(QFile::copy(testkit::soundAssetPath("skins/midnight.ini"),
+                            profile->StoreFolder + "skins/midnight.ini"));
     // The profile reads the skin's colours when it loads.
     profile->Skin = "midnight";
     profile->Save(QString::fromLatin1(TUserProfile::kFileName), false);

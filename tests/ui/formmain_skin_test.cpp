@@ -17,7 +17,8 @@
 using namespace qor;
 using namespace qor::test;
 
-namespace {
+namespace
+{
 
 QByteArray bitmap(QSize size, const QColor &color)
 {
@@ -69,14 +70,16 @@ TEST_F(FormMainFixture, AMissingOrHostileSkinNameShowsTheSkinErrorOnce)
     // Where a name that walks out of the skins folder would land.
     writeSkin(dir.path() + "/evil.dat");
     writeSkin(dir.path() + "/skins/sub/evil.dat");
-    for (const QString &name : {QStringLiteral("nosuch"), QStringLiteral("../evil"), QStringLiteral("sub/evil"),
-                                QStringLiteral(".."), dir.path() + "/evil", QStringLiteral("sub\\evil")}) {
+    for (const QString &name :
+         {QStringLiteral("nosuch"), QStringLiteral("../evil"), QStringLiteral("sub/evil"),
+          QStringLiteral(".."), dir.path() + "/evil", QStringLiteral("sub\\evil")}) {
         SCOPED_TRACE(name.toStdString());
         errors.clear();
         profile->Skin = name;
         TFormMain window(&client, profile.get(), nullptr, nullptr);
         ASSERT_EQ(errors.size(), 1);
-        EXPECT_TRUE(errors[0].startsWith("Error while loading skin with message: \r")) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].startsWith("Error while loading skin with message: \r"))
+            << errors[0].toStdString();
         EXPECT_TRUE(builtIn(window.imTopLeft, "panel_top_left.bmp"));
         EXPECT_EQ(window.lvRooms->palette().color(QPalette::Base), DefaultSkinPalette().Content);
     }
@@ -97,13 +100,14 @@ TEST_F(FormMainFixture, TheGamesOwnSkinsLoad)
         SCOPED_TRACE(skin.toStdString());
         QDir().mkpath(dir.path() + "/skins");
         QFile::remove(dir.path() + "/skins/" + skin + ".dat");
-        ASSERT_TRUE(QFile::copy(testkit::soundAssetPath("skins/" + skin + ".dat"), dir.path() + "/skins/" + skin + ".dat"));
+        ASSERT_TRUE(QFile::copy(testkit::soundAssetPath("skins/" + skin + ".dat"),
+                                dir.path() + "/skins/" + skin + ".dat"));
         profile->Skin = skin;
         TFormMain window(&client, profile.get(), nullptr, nullptr);
         EXPECT_TRUE(window.LastSkinError.isEmpty()) << window.LastSkinError.toStdString();
-        for (const auto &[entry, panel] : {std::pair{"panel_top_left.bmp", window.imTopLeft},
-                                           std::pair{"bevel_lt.bmp", window.imBevelLT},
-                                           std::pair{"timer.bmp", window.imTimer}})
+        for (const auto &[entry, panel] :
+             {std::pair{"panel_top_left.bmp", window.imTopLeft}, std::pair{"bevel_lt.bmp", window.imBevelLT},
+              std::pair{"timer.bmp", window.imTimer}})
             EXPECT_EQ(panel->Picture().size(), SkinPictureSize(entry)) << entry;
         EXPECT_FALSE(builtIn(window.imTopLeft, "panel_top_left.bmp"));
         EXPECT_FALSE(window.btSend->GetPicture(TImageButton::Disabled).isNull());

@@ -14,8 +14,9 @@
 using namespace qor;
 using namespace qor::test;
 
-class FormMainSound : public FormMainFixture {
-protected:
+class FormMainSound : public FormMainFixture
+{
+  protected:
     FormMainSound()
     {
         auto output = std::make_unique<NullAudioOutput>();
@@ -82,7 +83,8 @@ TEST_F(FormMainSound, TheWinnerIsAnnouncedInTurn)
     w.RankUp = 1;
     w.WinnerVoted = 0;
     w.GameWinnerName.Set("kim");
-    serve({gameState(5, gameRecord(gsEnding, 3, 9, 8000)), serverFrame(ServerCode::Winner, MakeWinnerRecord(w, "x"), 5)});
+    serve({gameState(5, gameRecord(gsEnding, 3, 9, 8000)),
+           serverFrame(ServerCode::Winner, MakeWinnerRecord(w, "x"), 5)});
     // "LookWhoMovesUpTheRanks.mp3" plays, the closing "boo2.mp3" waits for it.
     EXPECT_EQ(sounds->QueueLength(), 2);
     EXPECT_TRUE(sounds->IsPlaying("LookWhoMovesUpTheRanks.mp3"));

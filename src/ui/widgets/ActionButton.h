@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <QPushButton>
 
-namespace qor {
+namespace qor
+{
 
-class TActionButton : public QPushButton {
+class TActionButton : public QPushButton
+{
     Q_OBJECT
-public:
+  public:
     explicit TActionButton(QWidget *parent = nullptr) : QPushButton(parent)
     {
         connect(this, &QPushButton::clicked, this, [this] {
@@ -33,7 +35,7 @@ public:
     }
     QAction *Action() const { return FAction; }
 
-private:
+  private:
     void sync()
     {
         setText(FAction->text());

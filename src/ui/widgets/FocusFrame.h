@@ -9,11 +9,13 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace qor {
+namespace qor
+{
 
-class TFocusFrame : public QWidget {
+class TFocusFrame : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     explicit TFocusFrame(QWidget *parent = nullptr) : QWidget(parent)
     {
         auto *layout = new QHBoxLayout(this);
@@ -34,7 +36,7 @@ public:
     }
     bool Focused() const { return FControl && FControl->hasFocus(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -44,7 +46,7 @@ protected:
         p.drawRect(rect().adjusted(1, 1, -2, -2));
     }
 
-private:
+  private:
     QPointer<QWidget> FControl;
     QColor FIdle{0xEE, 0xED, 0xED};
 };

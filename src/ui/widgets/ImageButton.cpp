@@ -4,9 +4,11 @@
 #include <QEnterEvent>
 #include <QPainter>
 
-namespace qor {
+namespace qor
+{
 
-namespace {
+namespace
+{
 
 // A mask pixel counts as part of the button when it is darker than mid-grey.
 bool maskHolds(const QImage &mask, const QPoint &p)
@@ -100,8 +102,8 @@ bool TImageButton::hitButton(const QPoint &pos) const
     if (mask.isNull() || mask.size() == size())
         return maskHolds(mask, pos);
     // A picture of another size is stretched over the button.
-    return maskHolds(mask, QPoint(pos.x() * mask.width() / qMax(1, width()),
-                                  pos.y() * mask.height() / qMax(1, height())));
+    return maskHolds(
+        mask, QPoint(pos.x() * mask.width() / qMax(1, width()), pos.y() * mask.height() / qMax(1, height())));
 }
 
 void TImageButton::changeEvent(QEvent *event)

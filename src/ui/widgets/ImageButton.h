@@ -17,11 +17,13 @@
 
 class QAction;
 
-namespace qor {
+namespace qor
+{
 
-class TImageButton : public QAbstractButton {
+class TImageButton : public QAbstractButton
+{
     Q_OBJECT
-public:
+  public:
     enum Picture { Active = 0, Inactive, Pushed, Mask, Disabled, PictureCount };
 
     explicit TImageButton(QWidget *parent = nullptr);
@@ -38,14 +40,14 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void changeEvent(QEvent *event) override;
 
-private:
+  private:
     void syncFromAction();
     // The picture with the mask's light pixels made transparent.
     QImage masked(const QImage &image) const;

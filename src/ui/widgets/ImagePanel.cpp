@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-namespace qor {
+namespace qor
+{
 
 TImagePanel::TImagePanel(QWidget *parent, bool stretch) : QWidget(parent), FStretch(stretch)
 {

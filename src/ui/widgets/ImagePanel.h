@@ -9,11 +9,13 @@
 #include <QImage>
 #include <QWidget>
 
-namespace qor {
+namespace qor
+{
 
-class TImagePanel : public QWidget {
+class TImagePanel : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     explicit TImagePanel(QWidget *parent = nullptr, bool stretch = false);
 
     void SetPicture(const QImage &image);
@@ -26,10 +28,10 @@ public:
     void SetBrightness(int brightness);
     int Brightness() const { return FBrightness; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     QImage FPicture;
     bool FStretch = false;
     bool FFit = false;
