@@ -186,7 +186,8 @@ void TFormMain::ResizeCaptionColumns()
 void TFormMain::sgCaptionsCellClicked(int row)
 {
     const QTableWidgetItem *cell = sgCaptions->item(row, FCaptionCol);
-    if (!sgCaptions->isEnabled() || !cell || !cell->data(kCaptionRole).isValid())
+    // A vote names its caption in one byte: rows past 255 cannot be voted for.
+    if (!sgCaptions->isEnabled() || !cell || !cell->data(kCaptionRole).isValid() || row > 255)
         return;
     FPrevVoteRow = MarkedRow();
     FPrevVoteConfirmed = FVoteConfirmed;

@@ -83,3 +83,20 @@ TEST_F(FormMainFixture, ProfileOptionsApplyOnTheFirstHeartbeat)
     EXPECT_TRUE(form->pSend->isVisible());
     EXPECT_TRUE(form->btAutoheight->isChecked());
 }
+
+TEST_F(FormMainFixture, AnErrorInAHeartbeatStepStopsTheHeartbeat)
+{
+    FormMainDialogs dialogs;
+    dialogs.UserInfo = [](QWidget *, const TUserInfoRecord &, bool) -> bool {
+        throw std::runtime_error("the dialog broke");
+    };
+    openWindow(dialogs);
+    ASSERT_TRUE(form->tmIface->isActive());
+    TUserInfoRecord record{};
+    record.Id = 3;
+    client.OnUserInfo(&client, &record);
+    form->tmIfaceTimer();
+    EXPECT_EQ(errors, QStringList{"the dialog broke"});
+    EXPECT_FALSE(form->tmIface->isActive());
+    EXPECT_EQ(form->PendingUserInfoCount(), 0); // the record was used up all the same
+}
