@@ -217,28 +217,36 @@ void TFormMain::HookEngineEvents()
 
 void TFormMain::UnhookEngineEvents()
 {
+    // A handler may be running right now (a lost connection, "/bye"): the
+    // handlers are kept alive until the window goes, only the engine lets go.
+    const auto retire = [this](auto &handler) {
+        using Handler = std::decay_t<decltype(handler)>;
+        if (handler)
+            FRetiredHandlers.push_back(std::make_shared<Handler>(std::move(handler)));
+        handler = nullptr;
+    };
     TQorClient &c = *FClient;
-    c.OnConnected = nullptr;
-    c.OnDisconnected = nullptr;
-    c.OnRoomsList = nullptr;
-    c.OnRoomEntered = nullptr;
-    c.OnRoomLeft = nullptr;
-    c.OnRoomUserChanged = nullptr;
-    c.OnRoomUsers = nullptr;
-    c.OnMessage = nullptr;
-    c.OnChatCleared = nullptr;
-    c.OnGameState = nullptr;
-    c.OnCaptionAccepted = nullptr;
-    c.OnCaptionRetracted = nullptr;
-    c.OnVote = nullptr;
-    c.OnCaptionsForVoting = nullptr;
-    c.OnCaptionsResults = nullptr;
-    c.OnWinner = nullptr;
-    c.OnUserInfo = nullptr;
-    c.OnWork = nullptr;
-    c.OnWorkBegin = nullptr;
-    c.OnWorkEnd = nullptr;
-    c.OnQuit = nullptr;
+    retire(c.OnConnected);
+    retire(c.OnDisconnected);
+    retire(c.OnRoomsList);
+    retire(c.OnRoomEntered);
+    retire(c.OnRoomLeft);
+    retire(c.OnRoomUserChanged);
+    retire(c.OnRoomUsers);
+    retire(c.OnMessage);
+    retire(c.OnChatCleared);
+    retire(c.OnGameState);
+    retire(c.OnCaptionAccepted);
+    retire(c.OnCaptionRetracted);
+    retire(c.OnVote);
+    retire(c.OnCaptionsForVoting);
+    retire(c.OnCaptionsResults);
+    retire(c.OnWinner);
+    retire(c.OnUserInfo);
+    retire(c.OnWork);
+    retire(c.OnWorkBegin);
+    retire(c.OnWorkEnd);
+    retire(c.OnQuit);
 }
 
 void TFormMain::FormCreate()

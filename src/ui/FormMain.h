@@ -23,6 +23,8 @@
 #include <QWidget>
 
 #include <deque>
+#include <memory>
+#include <vector>
 #include <functional>
 #include <mutex>
 
@@ -255,6 +257,7 @@ class TFormMain : public QWidget
     bool FCloseToLogon = false;
     bool FClosed = false;
     bool FBuilt = false; // every control exists (the event filters wait for it)
+    std::vector<std::shared_ptr<void>> FRetiredHandlers; // engine handlers after UnhookEngineEvents
     mutable std::mutex FPendingLock;
     std::deque<TUserInfoRecord> FPendingUserInfos;
     DownloadHandle FPhotoDownload = nullptr;

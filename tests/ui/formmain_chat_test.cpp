@@ -188,3 +188,18 @@ TEST_F(FormMainFixture, UsersListOrderAndPopup)
     form->pmiBuddyUser->trigger(); // a buddy command through the chat-line entry
     EXPECT_TRUE(client.IsBuddy("ann"));
 }
+
+TEST_F(FormMainFixture, ByeQuitsTheProgram)
+{
+    openWindow();
+    enterGarden();
+    int wizardClosed = 0;
+    form->CloseWizard = [&] { ++wizardClosed; };
+    form->eMessage->setText("/bye");
+    QTest::keyClick(form->eMessage, Qt::Key_Return);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(wizardClosed, 1);
+    EXPECT_EQ(wizardRestarts, 0);
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_FALSE(client.OnMessage);
+}
