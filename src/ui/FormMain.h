@@ -23,10 +23,10 @@
 #include <QWidget>
 
 #include <deque>
-#include <memory>
-#include <vector>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 class QFrame;
 class QLabel;

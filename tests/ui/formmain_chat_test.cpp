@@ -203,3 +203,16 @@ TEST_F(FormMainFixture, ByeQuitsTheProgram)
     EXPECT_FALSE(client.IsConnected());
     EXPECT_FALSE(client.OnMessage);
 }
+
+TEST_F(FormMainFixture, NewOptionsApplyToTheWholeHistory)
+{
+    openWindow();
+    enterGarden();
+    profile->IncludeTimeBeforeName = false;
+    serve(chat(mkRoom, 5, "ann", "first"));
+    EXPECT_EQ(form->mMessages->toPlainText(), "<ann> first");
+    profile->IncludeTimeBeforeName = true;
+    form->ApplyProfileOptions();
+    EXPECT_TRUE(form->mMessages->toPlainText().startsWith("["));
+    EXPECT_TRUE(form->mMessages->toPlainText().endsWith("] <ann> first"));
+}

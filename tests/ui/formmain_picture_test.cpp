@@ -7,6 +7,9 @@
 
 #include <QBuffer>
 #include <QLabel>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
 
 using namespace qor;
 using namespace qor::test;
@@ -107,4 +110,36 @@ TEST_F(FormMainPicture, AFailedDownloadOffersARetry)
     ASSERT_TRUE(pictureTaken());
     EXPECT_EQ(form->lPictureInfo->text(),
               "Didn't download image,\r(internal error)\rclick here to retry image");
+}
+
+TEST_F(FormMainPicture, TheTopAreaFollowsThePictureUnlessThePaperclipIsPressed)
+{
+    web.answer("/pics/tall.png", png({100, 1000}));
+    web.answer("/pics/wide.png", png({400, 100}));
+    profile->AutoHeightGameArea = true; // the paperclip starts released
+    form->tmIfaceTimer();               // which the first heartbeat applies
+    ASSERT_FALSE(form->btAutoheight->isChecked());
+    form->resize(890, 634);
+    QCoreApplication::processEvents();
+
+    // A picture taller than the room leaves the chat at its smallest.
+    serve(gameState(5, pictureState(web.url("/pics/tall.png"))));
+    ASSERT_TRUE(pictureTaken());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->pChat->height(), form->pChat->minimumHeight());
+
+    // A wide one makes the top area low, down to its own smallest height.
+    serve(gameState(5, pictureState(web.url("/pics/wide.png"))));
+    form->aLoadPicture->trigger();
+    ASSERT_TRUE(pictureTaken());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->pcDesignTabs->height(), 180);
+
+    // With the paperclip pressed the top area keeps its height.
+    form->btAutoheight->setChecked(true);
+    serve(gameState(5, pictureState(web.url("/pics/tall.png"))));
+    form->aLoadPicture->trigger();
+    ASSERT_TRUE(pictureTaken());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->pcDesignTabs->height(), 180);
 }
