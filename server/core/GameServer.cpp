@@ -16,9 +16,11 @@
 namespace qor::server {
 
 GameServer::GameServer(const ServerOptions &options, AccountStore &accounts, PictureLibrary &pictures,
-                       const QList<RoomConfig> &rooms, QObject *parent)
+                       const QList<RoomConfig> &rooms, RoundTimerFactory timers, QObject *parent)
     : QObject(parent), m_options(options), m_context(options, accounts)
 {
+    if (timers)
+        m_context.timerFactory = std::move(timers);
     m_rooms = std::make_unique<RoomDirectory>(m_context, rooms, pictures);
     m_logon = std::make_unique<LogonService>(m_context, *m_rooms);
     m_roomService = std::make_unique<RoomService>(m_context, *m_rooms);

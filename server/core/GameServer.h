@@ -32,9 +32,10 @@ class RoomService;
 class GameServer : public QObject {
     Q_OBJECT
 public:
-    // The store and pictures must outlive the server.
+    // The store and pictures must outlive the server. Without a timer
+    // factory the game phases run on Qt timers.
     GameServer(const ServerOptions &options, AccountStore &accounts, PictureLibrary &pictures,
-               const QList<RoomConfig> &rooms, QObject *parent = nullptr);
+               const QList<RoomConfig> &rooms, RoundTimerFactory timers = {}, QObject *parent = nullptr);
     ~GameServer() override;
 
     // Listens on the options' address and game port (0 picks a free one).
