@@ -1,0 +1,329 @@
+#include "engine/QorClient.h"
+
+#include "engine/QorError.h"
+#include "engine/QorTcpThread.h"
+#include "protocol/DateTime.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+namespace qor {
+
+TQorClient *QorClient = nullptr;
+
+// --- CommandQueue ------------------------------------------------------------
+
+void CommandQueue::Push(std::unique_ptr<TQorCommand> command)
+{
+    if (!command)
+        return;
+    std::lock_guard lock(m_lock);
+    m_commands.push_back(std::move(command));
+}
+
+std::unique_ptr<TQorCommand> CommandQueue::Take()
+{
+    std::lock_guard lock(m_lock);
+    if (m_commands.empty())
+        return nullptr;
+    std::unique_ptr<TQorCommand> command = std::move(m_commands.front());
+    m_commands.pop_front();
+    return command;
+}
+
+bool CommandQueue::ContainsCode(uint8_t code) const
+{
+    std::lock_guard lock(m_lock);
+    for (const auto &command : m_commands)
+        if (command->IsCode(code))
+            return true;
+    return false;
+}
+
+int CommandQueue::Count() const
+{
+    std::lock_guard lock(m_lock);
+    return int(m_commands.size());
+}
+
+void CommandQueue::Clear()
+{
+    std::deque<std::unique_ptr<TQorCommand>> released;
+    {
+        std::lock_guard lock(m_lock);
+        released.swap(m_commands);
+    }
+}
+
+// --- Lifetime ------------------------------------------------------------------
+
+TQorClient::TQorClient(Clock *clock, QObject *parent)
+    : QObject(parent), m_clock(clock ? clock : &steadyClock())
+{
+    if (QCoreApplication::instance())
+        ProgramFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    Lobby = std::make_unique<TQorClientRoom>(this, LobbyRoomRecord(), true);
+    LocalTimeBias = localTimeZoneBias();
+    m_tmMain.setSingleShot(true);
+    connect(&m_tmMain, &QTimer::timeout, this, &TQorClient::tmMainTimer);
+}
+
+TQorClient::~TQorClient()
+{
+    m_tmMain.stop();
+    m_stopRequested = true;
+    if (m_tcp)
+        m_tcp->shutdown();
+    ReleaseReaderThread();
+    m_inbound.Clear();
+    m_outbound.Clear();
+    CurrentRoom.reset();
+    Rooms.clear();
+    if (QorClient == this)
+        QorClient = nullptr;
+}
+
+// --- Connection and reader -----------------------------------------------------
+
+void TQorClient::Connect(const QString &host)
+{
+    if (IsConnected())
+        Disconnect();
+    // The reader uses the socket: it must be gone before the socket is replaced.
+    ReleaseReaderThread();
+    // An error of the previous connection would stop the new reader and fail
+    // the next logon wait.
+    const QString stale = TakeLastError();
+    if (!stale.isEmpty())
+        LogError(stale);
+    m_tcp = std::make_unique<TcpSocket>();
+    m_frames.clear();
+    if (OnWork)
+        OnWork(nullptr, 0, 0);
+    m_tcp->connectTo(host.isEmpty() ? Host : host, Port, ConnectTimeout);
+    tcpConnected();
+}
+
+void TQorClient::tcpConnected()
+{
+    ConnectedAt = QDateTime::currentDateTime();
+    m_lostReported = false;
+    if (OnConnected)
+        OnConnected(this);
+}
+
+void TQorClient::Disconnect()
+{
+    // Also when the socket already saw the peer go but the tick has not
+    // reported it yet: the owner hears of every lost connection once.
+    if (m_tcp && !m_lostReported)
+        ConnectionLost(true);
+    if (m_reader) {
+        m_reader->Terminate();
+        m_tmMain.start(Timings.TickMs);
+    }
+}
+
+void TQorClient::ConnectionLost(bool setDisconnectedAt)
+{
+    if (m_lostReported)
+        return;
+    m_lostReported = true;
+    if (setDisconnectedAt)
+        DisconnectedAt = QDateTime::currentDateTime();
+    if (m_tcp)
+        m_tcp->shutdown();
+    LoggedOn = false;
+    StopReader();
+    LeaveCurrentRoom(wireNow());
+    if (OnDisconnected)
+        OnDisconnected(this);
+    if (m_reader)
+        m_tmMain.start(Timings.TickMs); // the next tick releases the thread
+}
+
+bool TQorClient::IsConnected() const
+{
+    try {
+        return m_tcp && m_tcp->isConnected();
+    } catch (...) {
+        return false;
+    }
+}
+
+void TQorClient::StartReader()
+{
+    m_stopRequested = false;
+    // A thread still finishing from an earlier stop would otherwise be
+    // released by the next tick, leaving no reader at all.
+    if (m_reader && m_reader->Terminating())
+        ReleaseReaderThread();
+    if (!m_reader) {
+        m_reader = std::make_unique<TQorTcpThread>(this);
+        m_reader->start(QThread::NormalPriority);
+    }
+    m_tmMain.start(Timings.TickMs);
+}
+
+void TQorClient::StopReader()
+{
+    m_stopRequested = true;
+    if (m_reader)
+        m_reader->Terminate();
+}
+
+void TQorClient::ReleaseReaderThread()
+{
+    if (!m_reader)
+        return;
+    m_reader->Terminate();
+    m_reader->wait();
+    m_reader.reset();
+}
+
+int TQorClient::PendingCount() const { return m_reader ? m_reader->PendingCount() : 0; }
+
+int64_t TQorClient::ReaderPasses() const { return m_reader ? m_reader->Passes() : 0; }
+
+void TQorClient::Enqueue(std::unique_ptr<TQorCommand> command) { m_outbound.Push(std::move(command)); }
+
+void TQorClient::EnqueueRequest(std::unique_ptr<TQorCommand> command)
+{
+    m_clock->sleepMs(Timings.RequestPauseMs);
+    Enqueue(std::move(command));
+}
+
+bool TQorClient::IsPending(uint8_t code) const { return m_outbound.ContainsCode(code); }
+
+std::unique_ptr<TQorCommand> TQorClient::ReadCommand(int timeoutMs)
+{
+    if (std::unique_ptr<TQorCommand> command = m_frames.next())
+        return command;
+    if (!m_tcp)
+        throw QorError(QStringLiteral("Not connected."));
+    if (!m_tcp->waitReadable(timeoutMs))
+        return nullptr;
+    qsizetype capacity = 0;
+    char *space = m_frames.prepareRead(capacity);
+    m_frames.commitRead(m_tcp->readSome(space, capacity));
+    return m_frames.next();
+}
+
+void TQorClient::SendNow(TQorCommand &command)
+{
+    if (!m_tcp)
+        throw QorError(QStringLiteral("Not connected."));
+    if (!command.WriteTo(*m_tcp))
+        throw QorError(m_tcp->lastError());
+}
+
+// --- The dispatch tick ---------------------------------------------------------
+
+void TQorClient::tmMainTimer()
+{
+    m_tmMain.stop();
+    ++m_tickCount;
+    if (m_reader && m_reader->Terminating()) {
+        try {
+            ReleaseReaderThread();
+        } catch (...) {
+        }
+        return;
+    }
+    try {
+        const QString error = TakeLastError();
+        if (!error.isEmpty()) {
+            LogError(error);
+            // A reset, or a socket that reports the disconnected status (the
+            // server closed the connection), is a lost connection.
+            if (error.contains(QLatin1String("Connection reset by peer")) || (m_tcp && !m_tcp->isConnected()))
+                ConnectionLost(true);
+        }
+    } catch (...) {
+    }
+    try {
+        if (std::unique_ptr<TQorCommand> command = m_inbound.Take())
+            Dispatch(*command);
+    } catch (const std::exception &e) {
+        LogError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+    }
+    m_tmMain.start(Timings.TickMs);
+}
+
+// --- Model ---------------------------------------------------------------------
+
+TQorClientRoom *TQorClient::FindRoom(int32_t roomId) const
+{
+    if (roomId == 0)
+        return Lobby.get();
+    for (const auto &room : Rooms)
+        if (room->Id() == roomId)
+            return room.get();
+    return nullptr;
+}
+
+QString TQorClient::GetUserName() const
+{
+    return IsConnected() ? UserInfo.GetName() : QStringLiteral("<not connected>");
+}
+
+void TQorClient::LeaveCurrentRoom(double stamp)
+{
+    if (!CurrentRoom)
+        return;
+    const int32_t roomId = CurrentRoom->Id();
+    CurrentRoom.reset();
+    if (OnRoomLeft)
+        OnRoomLeft(this, roomId, stamp);
+}
+
+// --- Thread-safe values --------------------------------------------------------
+
+QString TQorClient::LastError() const
+{
+    std::lock_guard lock(m_errorLock);
+    return m_lastError;
+}
+
+void TQorClient::SetLastError(const QString &text)
+{
+    std::lock_guard lock(m_errorLock);
+    m_lastError = text;
+}
+
+QString TQorClient::TakeLastError()
+{
+    std::lock_guard lock(m_errorLock);
+    QString text;
+    text.swap(m_lastError);
+    return text;
+}
+
+void TQorClient::LogError(const QString &text)
+{
+    const QString when = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    LogLine(QStringLiteral("[E] %1: %2").arg(when, text));
+}
+
+void TQorClient::LogLine(const QString &line)
+{
+    std::lock_guard lock(m_logLock);
+    m_errorLog.append(line);
+    if (m_errorLog.size() > kErrorLogLines)
+        m_errorLog.removeFirst();
+}
+
+QStringList TQorClient::ErrorLog() const
+{
+    std::lock_guard lock(m_logLock);
+    return m_errorLog;
+}
+
+void TQorClient::Work()
+{
+    if (OnWork)
+        OnWork(nullptr, 0, 0);
+}
+
+} // namespace qor

@@ -1,0 +1,254 @@
+// TQorClient, the client engine: the TCP connection to the game server, the
+// reader thread that does all socket input and output, the two locked queues
+// between that thread and the main thread, the dispatch timer tmMain, the
+// client-side model (own user, rooms, current room) and the events through
+// which windows learn what happened.
+//
+// Threads: every operation, event and handler runs on the main thread,
+// except what TQorTcpThread calls (ReadCommand, SendNow, the pending list).
+// Shared with the reader thread, each behind its own lock: the two queues,
+// StopRequested, LastError, LastConfirmedStamp and the error log.
+//
+// The program creates one engine and points the global QorClient at it;
+// every engine can also be created on its own (tests).
+#pragma once
+
+#include "engine/Clock.h"
+#include "engine/FrameReader.h"
+#include "engine/QorClientRoom.h"
+#include "engine/QorTimings.h"
+#include "engine/TcpSocket.h"
+#include "protocol/QorCommand.h"
+#include "protocol/UserInfo.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace qor {
+
+class TQorTcpThread;
+class TQorClient;
+
+// A first-in first-out list of commands behind a lock; a command passes with
+// its ownership.
+class CommandQueue {
+public:
+    void Push(std::unique_ptr<TQorCommand> command);
+    std::unique_ptr<TQorCommand> Take(); // null when empty
+    bool ContainsCode(uint8_t code) const;
+    int Count() const;
+    void Clear();
+
+private:
+    mutable std::mutex m_lock;
+    std::deque<std::unique_ptr<TQorCommand>> m_commands;
+};
+
+class TQorClient : public QObject {
+    Q_OBJECT
+public:
+    // clock: not owned, null for the real one.
+    explicit TQorClient(Clock *clock = nullptr, QObject *parent = nullptr);
+    ~TQorClient() override;
+
+    // --- Connection and reader --------------------------------------------
+    // Blocking; throws QorError. An empty host means Host.
+    void Connect(const QString &host = QString());
+    void Disconnect();
+    bool IsConnected() const;
+    void StartReader();
+    void StopReader();
+    // The engine owns the command from here on.
+    void Enqueue(std::unique_ptr<TQorCommand> command);
+    // How every request operation queues: a pause of Timings.RequestPauseMs
+    // on the calling thread (through the engine's clock), then Enqueue.
+    void EnqueueRequest(std::unique_ptr<TQorCommand> command);
+    bool IsPending(uint8_t code) const;
+
+    // Reader thread only.
+    std::unique_ptr<TQorCommand> ReadCommand(int timeoutMs);
+    void SendNow(TQorCommand &command);
+
+    // Main thread only.
+    void Dispatch(TQorCommand &command);
+
+    // --- Logon, logout, settings and discovery (declared by that feature) ----
+
+    // --- Rooms and game requests (declared by that feature) ----------------
+
+    // --- Chat and social (declared by that feature) -------------------------
+
+    // --- HTTP downloads and photo upload (declared by that feature) ---------
+
+    // --- Model -------------------------------------------------------------
+    TQorClientRoom *GetRoom(int index) const { return Rooms.at(size_t(index)).get(); }
+    int RoomCount() const { return int(Rooms.size()); }
+    TQorClientRoom *FindRoom(int32_t roomId) const;
+    int32_t CurrentRoomId() const { return CurrentRoom ? CurrentRoom->Id() : -1; }
+    // The own user's name when connected, else "<not connected>".
+    QString GetUserName() const;
+    // Releases the current room and raises OnRoomLeft (nothing without one).
+    void LeaveCurrentRoom(double stamp);
+
+    // --- Thread-safe values ----------------------------------------------
+    QString LastError() const;
+    void SetLastError(const QString &text);
+    QString TakeLastError();
+    bool StopRequested() const { return m_stopRequested.load(); }
+    double LastConfirmedStamp() const { return m_lastConfirmedStamp.load(); }
+    void SetLastConfirmedStamp(double stamp) { m_lastConfirmedStamp.store(stamp); }
+    // Appends "[E] <date time>: <text>".
+    void LogError(const QString &text);
+    void LogLine(const QString &line);
+    QStringList ErrorLog() const;
+
+    // Raises OnWork(nullptr, 0, 0): the pulse of every engine wait loop.
+    void Work();
+
+    // Queue and thread access for the reader thread and tests.
+    CommandQueue &InboundQueue() { return m_inbound; }
+    CommandQueue &OutboundQueue() { return m_outbound; }
+    TcpSocket *Tcp() const { return m_tcp.get(); }
+    Clock &clock() const { return *m_clock; }
+    bool HasReaderThread() const { return m_reader != nullptr; }
+    // Commands sent and not yet confirmed or given up; passes of the reader loop.
+    int PendingCount() const;
+    int64_t ReaderPasses() const;
+    // Ticks of tmMain so far (tests check one command per tick).
+    int64_t TickCount() const { return m_tickCount; }
+    bool IsTimerActive() const { return m_tmMain.isActive(); }
+
+    // --- State -------------------------------------------------------------
+    TQorTimings Timings; // set before StartReader
+    QString ProgramFolder;
+    TQORUserInfo UserInfo;
+    std::vector<std::unique_ptr<TQorClientRoom>> Rooms;
+    std::unique_ptr<TQorClientRoom> Lobby;
+    std::unique_ptr<TQorClientRoom> CurrentRoom;
+    QString Host = QStringLiteral("localhost");
+    int32_t Port = 0;
+    bool UseProxy = false;
+    QString ProxyServer;
+    int32_t ProxyPort = 0;
+    QString ProxyUsername;
+    QString ProxyPassword;
+    int32_t ReadTimeout = -1;   // ms; -1 waits without limit
+    int32_t ConnectTimeout = 0; // ms; 0 is the system's default
+    bool LoggedOn = false;
+    bool FirstLogon = true;
+    QDateTime ConnectedAt;
+    QDateTime DisconnectedAt;
+    double ClientVersion = 0;
+    double ServerVersion = 0;
+    int32_t ServerTimeBias = 0;
+    int32_t LocalTimeBias = 0;
+    QString StaffMessage;
+    int32_t LogonValue1 = 0; // kept from the LogonReply, not used
+    int32_t LogonValue2 = 0;
+    int32_t LogonValue3 = 0;
+    QString LogonText;
+    QStringList IgnoreList; // trimmed, lower case
+    QStringList BuddyList;  // trimmed, lower case
+    QString LastPrivateSender;
+
+    // --- Events (raised only when assigned; the sender first) ---------------
+    using Notify = std::function<void(TQorClient *sender)>;
+    using RoomNotify = std::function<void(TQorClient *sender, int32_t roomId, double stamp)>;
+
+    Notify OnConnected;
+    Notify OnLogon;
+    Notify OnDisconnected;
+    Notify OnRoomsList;
+    Notify OnSignal;
+    RoomNotify OnRoomEntered;
+    RoomNotify OnRoomLeft;
+    RoomNotify OnRoomUserChanged;
+    RoomNotify OnRoomUsers;
+    std::function<void(TQorClient *sender, uint8_t kind, int32_t roomId, const QString &from, const QString &text,
+                       TQorMessage *message)>
+        OnMessage;
+    RoomNotify OnGameState;
+    std::function<void(TQorClient *sender, int32_t roomId, int32_t gameId, int32_t zero)> OnCaptionAccepted;
+    std::function<void(TQorClient *sender, int32_t roomId, int32_t gameId)> OnCaptionRetracted;
+    std::function<void(TQorClient *sender, int32_t roomId, int32_t gameId, uint8_t index, bool accepted)> OnVote;
+    RoomNotify OnCaptionsForVoting;
+    RoomNotify OnCaptionsResults;
+    RoomNotify OnWinner;
+    std::function<void(TQorClient *sender, const TUserInfoRecord *record)> OnUserInfo;
+    // The received command; its payload holds the reply record.
+    std::function<void(TQorClient *sender, const TQorCommand *reply)> OnWhereis;
+    std::function<void(TQorClient *sender, const TQorCommand *reply)> OnUserIp;
+    Notify OnOwnUserInfo;
+    // The first argument is the object doing the transfer (null for Connect's pulse).
+    std::function<void(QObject *sender, int workMode, int64_t count)> OnWork;
+    std::function<void(QObject *sender, int workMode, int64_t countMax)> OnWorkBegin;
+    std::function<void(QObject *sender, int workMode)> OnWorkEnd;
+    Notify OnQuit;
+    std::function<void(TQorClient *sender, const QString &text)> OnServerText;
+    Notify OnGameSignal;
+    Notify OnChatCleared;
+
+private:
+    void tmMainTimer();
+    void ReleaseReaderThread();
+    void tcpConnected();
+    // The connection is gone (closed by either side): LoggedOn false, reader
+    // stopping, current room left, OnDisconnected. Once per connection.
+    void ConnectionLost(bool setDisconnectedAt);
+
+    // The commands the core answers itself (QorDispatch.cpp).
+    void HandleServerError(const TQorCommand &command);
+    void HandleServerText(const TQorCommand &command);
+    void HandleOwnUserInfo(const TQorCommand &command);
+    void HandleVoteAccepted(const TQorCommand &command);
+
+    // The logon, rooms-and-game and chat features' commands; each feature
+    // defines its handlers in its own file (placeholders: QorClientHandlers.cpp).
+    void HandleLogonReply(const TQorCommand &command);
+    void HandleRoomsList(const TQorCommand &command);
+    void HandleUserJoinedRoom(const TQorCommand &command);
+    void HandleUserLeftRoom(const TQorCommand &command);
+    void HandleUserAway(const TQorCommand &command);
+    void HandleRoomUsers(const TQorCommand &command);
+    void HandleWhoisReply(const TQorCommand &command);
+    void HandleIpReply(const TQorCommand &command);
+    void HandleWhereisReply(const TQorCommand &command);
+    void HandleChatMessage(const TQorCommand &command);
+    void HandleGameState(const TQorCommand &command);
+    void HandleCaptionsForVoting(const TQorCommand &command);
+    void HandleCaptionsResults(const TQorCommand &command);
+    void HandleWinner(const TQorCommand &command);
+
+    Clock *m_clock;
+    QTimer m_tmMain;
+    std::unique_ptr<TcpSocket> m_tcp;
+    std::unique_ptr<TQorTcpThread> m_reader;
+    bool m_lostReported = true; // no connection yet
+    int64_t m_tickCount = 0;
+
+    CommandQueue m_inbound;
+    CommandQueue m_outbound;
+    FrameReader m_frames; // reader thread only
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<double> m_lastConfirmedStamp{0.0};
+    mutable std::mutex m_errorLock;
+    QString m_lastError;
+    mutable std::mutex m_logLock;
+    QStringList m_errorLog;
+};
+
+// The program's engine; set by the program, null in tests unless a test sets it.
+extern TQorClient *QorClient;
+
+// The error log keeps the newest lines only.
+constexpr int kErrorLogLines = 1000;
+
+} // namespace qor

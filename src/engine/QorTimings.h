@@ -1,0 +1,18 @@
+// Every delay and interval of the engine in one place. The program uses the
+// defaults; tests and benchmarks shorten them before StartReader.
+#pragma once
+
+namespace qor {
+
+struct TQorTimings {
+    int RequestPauseMs = 100; // before a request operation queues its command
+    int TickMs = 61;          // tmMain: one received command dispatched per tick
+    int ResendMs = 7000;      // an unconfirmed command is sent again after this
+    int MaxResends = 10;      // then it is dropped (11 sends in all)
+    int ReadWaitMs = 100;     // a reader pass waits this long for data
+    int IdleSleepMs = 500;    // reader pass while stopped or an error is pending
+    int LogonWaitMs = 20000;  // logon and logout replies
+    int HeartbeatMs = 40;     // the main window's tmIface
+};
+
+} // namespace qor

@@ -1,0 +1,347 @@
+#include "profile/UserProfile.h"
+
+#include "profile/IniFile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace qor {
+
+TUserProfile *UserProfile = nullptr;
+
+namespace {
+
+const QString kStoreFolderKey = QStringLiteral("config/StoreFolder");
+const QString kDefaultWebHost = QStringLiteral("127.0.0.1:8080");
+
+// The skin colours: key of the skin colour file and the colour without one.
+struct SkinColorKey {
+    const char *key;
+    const char *fallback;
+    TColor TUserProfile::*field;
+};
+const SkinColorKey kSkinColors[] = {
+    {"panel", "#D4D2D1", &TUserProfile::PanelColor},
+    {"dkpanel", "#B7B9BC", &TUserProfile::DarkPanelColor},
+    {"content", "#EEEDED", &TUserProfile::ContentColor},
+    {"text", "#000000", &TUserProfile::TextColor},
+    {"text2", "#6E6E6E", &TUserProfile::Text2Color},
+    {"winner", "#FFFFDD", &TUserProfile::WinnerColor},
+};
+
+QString withSeparator(QString folder)
+{
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+TProfileFont platformFont()
+{
+    TProfileFont font;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const QFont f = QGuiApplication::font();
+        font.Name = f.family();
+        if (f.pointSize() > 0)
+            font.Size = f.pointSize();
+    } else {
+        font.Name = QStringLiteral("Arial");
+    }
+    return font;
+}
+
+QString programFolder() { return withSeparator(QCoreApplication::applicationDirPath()); }
+
+bool caseLess(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
+
+} // namespace
+
+TUserProfile::TUserProfile()
+    : TUserProfile(std::make_unique<QSettingsStore>(), std::make_unique<KeychainVault>(), programFolder())
+{
+}
+
+TUserProfile::TUserProfile(std::unique_ptr<SettingsStore> settings, std::unique_ptr<PasswordVault> passwords,
+                           const QString &programFolder)
+    : FSettings(std::move(settings)), FPasswords(std::move(passwords))
+{
+    ChatFont = platformFont();
+    UsersListFont = platformFont();
+    for (const SkinColorKey &c : kSkinColors)
+        this->*c.field = HexToColor(QLatin1String(c.fallback));
+    WebHost = kDefaultWebHost;
+
+    // An empty value names no folder; a stored folder without its separator
+    // would glue the file name onto the folder name.
+    const auto stored = FSettings ? FSettings->value(kStoreFolderKey) : std::nullopt;
+    if (stored && !stored->isEmpty())
+        StoreFolder = withSeparator(*stored);
+    else
+        StoreFolder = withSeparator(programFolder);
+}
+
+TUserProfile::~TUserProfile() = default;
+
+void TUserProfile::Load(const QString &fileName)
+{
+    if (!QFileInfo::exists(StoreFolder + fileName))
+        WriteDefaults(fileName);
+    // WriteDefaults may have moved the store folder.
+    IniFile ini(StoreFolder + fileName);
+    if (!ini.load())
+        throw ProfileError(
+            QStringLiteral("Error while reading %1 with message: %2").arg(ini.path(), ini.errorString()));
+
+    UserName = ini.readString("LOGIN", "username");
+    const QString filePassword = ini.readString("LOGIN", "password");
+    RememberPassword = ini.readBool("LOGIN", "remember_password", false);
+    // Without remember_password there is nothing to look up in the keyring.
+    Password = RememberPassword ? ReadSecret(kPasswordKey, filePassword) : filePassword;
+
+    LoginNames.clear();
+    for (int n = 1;; ++n) {
+        const QString key = QStringLiteral("user%1").arg(n);
+        if (!ini.hasKey("LOGINNAMES", key))
+            break;
+        LoginNames.append(ini.readString("LOGINNAMES", key));
+    }
+
+    CurrentServer = ini.readString("LOGIN", "current_server_ipname");
+
+    ServerAddresses.clear();
+    ServerNames.clear();
+    for (const QString &line : ini.sectionLines("SERVERIPS")) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString name = line.left(eq).trimmed();
+        ServerNames.append(name);
+        ServerAddresses.append(ini.readString("SERVERIPS", name));
+    }
+
+    Tracks.clear();
+    for (int n = 1;; ++n) {
+        const QString track = ini.readString("SOUNDS", QStringLiteral("track%1").arg(n));
+        if (track.trimmed().isEmpty())
+            break;
+        Tracks.append(track);
+    }
+
+    MuteAll = ini.readBool("SOUNDS", "mute_all", false);
+    MuteMusic = ini.readBool("SOUNDS", "mute_music", false);
+    MuteSound = ini.readBool("SOUNDS", "mute_sound", false);
+    MusicVolume = std::clamp(ini.readInteger("SOUNDS", "music_volume", 255), 0, 255);
+    SoundVolume = std::clamp(ini.readInteger("SOUNDS", "sound_volume", 255), 0, 255);
+
+    MusicPacks = TextToMusicPacks(ini.readString("SOUNDS", "music_packs"));
+
+    ChatFont.Name = ini.readString("FONTS", "font_chat_name", "Arial");
+    ChatFont.Size = ini.readInteger("FONTS", "font_chat_size", 10);
+    ChatFont.Color = ini.readInteger("FONTS", "font_chat_color", 0);
+    ChatFont.Style = TextToFontStyle(ini.readString("FONTS", "font_chat_style"));
+    UsersListFont.Name = ini.readString("FONTS", "font_userslist_name", "Arial");
+    UsersListFont.Size = ini.readInteger("FONTS", "font_userslist_size", 10);
+    UsersListFont.Color = ini.readInteger("FONTS", "font_userslist_color", 0);
+    UsersListFont.Style = TextToFontStyle(ini.readString("FONTS", "font_userslist_style"));
+    AwayColor = ini.readInteger("FONTS", "font_away_color", 8388608);
+    JoinLeaveColor = ini.readInteger("FONTS", "font_joinleave_color", 0);
+    PrivateToColor = ini.readInteger("FONTS", "font_private_to_color", 0);
+    PrivateFromColor = ini.readInteger("FONTS", "font_private_from_color", 0);
+    MeColor = ini.readInteger("FONTS", "font_me_color", 0);
+    ServerColor = ini.readInteger("FONTS", "font_server_color", 0);
+    ErrorsColor = ini.readInteger("FONTS", "font_errors_color", 0);
+    MeItalic = ini.readBool("FONTS", "font_me_italic", true);
+
+    Skin = ini.readString("GUI", "skin");
+    HideTaskbar = ini.readBool("GUI", "hide_taskbar", false);
+    AlwaysOnTop = ini.readBool("GUI", "always_on_top", false);
+    IncludeTimeBeforeName = ini.readBool("GUI", "include_time_before_name", false);
+    ShowConnectedTime = ini.readBool("GUI", "show_connected_time", false);
+    ShowSendButton = ini.readBool("GUI", "show_send_button", false);
+    AutoHeightGameArea = ini.readBool("GUI", "auto_height_game_area", true);
+    AutoJumpCaret = ini.readBool("GUI", "auto_jump_caret", true);
+
+    WebHost = ini.readString("MAIN", "web_host", kDefaultWebHost);
+    if (WebHost.isEmpty())
+        WebHost = kDefaultWebHost;
+
+    if (!Skin.trimmed().isEmpty())
+        ReadSkinColors();
+}
+
+QString TUserProfile::ReadSecret(const QString &key, const QString &fromFile)
+{
+    if (!fromFile.isEmpty() || !FPasswords)
+        return fromFile;
+    const PasswordVault::ReadResult stored = FPasswords->read(key);
+    if (stored.answered && !stored.password.isEmpty())
+        FKeysInVault.insert(key);
+    return stored.password;
+}
+
+QString TUserProfile::StoreSecret(const QString &key, const QString &secret)
+{
+    if (secret.isEmpty()) {
+        if (FKeysInVault.contains(key) && FPasswords->remove(key))
+            FKeysInVault.remove(key);
+        return secret;
+    }
+    if (FPasswords && FPasswords->write(key, secret)) {
+        FKeysInVault.insert(key);
+        return QString();
+    }
+    return secret;
+}
+
+QString TUserProfile::SkinColorsPath() const
+{
+    return StoreFolder + QStringLiteral("skins/") + Skin.trimmed() + QStringLiteral(".ini");
+}
+
+void TUserProfile::ReadSkinColors()
+{
+    // A skin name that is not a plain file name is a missing skin: its
+    // colour file reads as empty.
+    IniFile colors(SkinColorsPath());
+    if (!IsPlainSkinName(Skin.trimmed()) || !colors.load())
+        colors = IniFile(QString());
+    for (const SkinColorKey &c : kSkinColors)
+        this->*c.field = HexToColor(colors.readString("COLOURS", c.key, QLatin1String(c.fallback)));
+}
+
+void TUserProfile::Save(const QString &fileName, bool showErrors)
+{
+    bool retry = false;
+    do {
+        retry = false;
+        QString error;
+        if (TrySave(fileName, error))
+            break;
+        if (!showErrors)
+            return;
+        const QString text =
+            QStringLiteral("Error while saving %1 to folder %2 with message: %3\"%4\"%5"
+                           "Do you want to change folder for saving?")
+                .arg(fileName, StoreFolder, QStringLiteral("\n"), error, QStringLiteral("\n"));
+        retry = Prompts.AskYesNo && Prompts.AskYesNo(text) && ChangeStoreFolder();
+    } while (retry);
+}
+
+bool TUserProfile::TrySave(const QString &fileName, QString &error)
+{
+    if (!QFileInfo::exists(StoreFolder + fileName))
+        WriteDefaults(fileName);
+    IniFile ini(StoreFolder + fileName);
+    if (!ini.load()) {
+        error = ini.errorString();
+        return false;
+    }
+
+    // The password goes to the keyring when one answers; only otherwise does
+    // the owner-only file keep it.
+    const QString filePassword = StoreSecret(kPasswordKey, Password);
+
+    ini.writeString("LOGIN", "username", UserName);
+    ini.writeString("LOGIN", "password", filePassword);
+    ini.writeBool("LOGIN", "remember_password", RememberPassword);
+    for (int i = 0; i < LoginNames.size(); ++i)
+        ini.writeString("LOGINNAMES", QStringLiteral("user%1").arg(i + 1), LoginNames[i]);
+    ini.writeString("LOGIN", "current_server_ipname", CurrentServer);
+    for (int i = 0; i < ServerNames.size(); ++i)
+        ini.writeString("SERVERIPS", ServerNames[i], ServerAddresses.value(i));
+
+    ini.writeString("FONTS", "font_chat_name", ChatFont.Name);
+    ini.writeInteger("FONTS", "font_chat_size", ChatFont.Size);
+    ini.writeInteger("FONTS", "font_chat_color", ChatFont.Color);
+    ini.writeString("FONTS", "font_chat_style", FontStyleToText(ChatFont.Style));
+    ini.writeString("FONTS", "font_userslist_name", UsersListFont.Name);
+    ini.writeInteger("FONTS", "font_userslist_size", UsersListFont.Size);
+    ini.writeInteger("FONTS", "font_userslist_color", UsersListFont.Color);
+    ini.writeString("FONTS", "font_userslist_style", FontStyleToText(UsersListFont.Style));
+    ini.writeInteger("FONTS", "font_away_color", AwayColor);
+    ini.writeInteger("FONTS", "font_joinleave_color", JoinLeaveColor);
+    ini.writeInteger("FONTS", "font_private_to_color", PrivateToColor);
+    ini.writeInteger("FONTS", "font_private_from_color", PrivateFromColor);
+    ini.writeInteger("FONTS", "font_me_color", MeColor);
+    ini.writeInteger("FONTS", "font_server_color", ServerColor);
+    ini.writeInteger("FONTS", "font_errors_color", ErrorsColor);
+    ini.writeBool("FONTS", "font_me_italic", MeItalic);
+
+    ini.writeString("GUI", "skin", Skin);
+    ini.writeBool("GUI", "hide_taskbar", HideTaskbar);
+    ini.writeBool("GUI", "always_on_top", AlwaysOnTop);
+    ini.writeBool("GUI", "include_time_before_name", IncludeTimeBeforeName);
+    ini.writeBool("GUI", "show_connected_time", ShowConnectedTime);
+    ini.writeBool("GUI", "show_send_button", ShowSendButton);
+    ini.writeBool("GUI", "auto_height_game_area", AutoHeightGameArea);
+    ini.writeBool("GUI", "auto_jump_caret", AutoJumpCaret);
+
+    ini.writeInteger("SOUNDS", "music_volume", MusicVolume);
+    ini.writeInteger("SOUNDS", "sound_volume", SoundVolume);
+    ini.writeBool("SOUNDS", "mute_all", MuteAll);
+    ini.writeBool("SOUNDS", "mute_music", MuteMusic);
+    ini.writeBool("SOUNDS", "mute_sound", MuteSound);
+    ini.writeString("SOUNDS", "music_packs", MusicPacksToText(MusicPacks));
+    // One empty track after the list ends it, whatever older keys follow.
+    for (int i = 0; i <= Tracks.size(); ++i)
+        ini.writeString("SOUNDS", QStringLiteral("track%1").arg(i + 1), Tracks.value(i));
+
+    if (!ini.save(kFilePermissions)) {
+        error = ini.errorString();
+        return false;
+    }
+    return true;
+}
+
+void TUserProfile::WriteDefaults(const QString &fileName)
+{
+    bool retry = false;
+    do {
+        retry = false;
+        const QString path = StoreFolder + fileName;
+        const QByteArray text = DefaultText();
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.setPermissions(kFilePermissions) &&
+            file.write(text) == text.size() && file.commit())
+            break;
+        const QString error = file.errorString();
+        file.cancelWriting();
+        const QString question = QStringLiteral("Error while creating %1 with message: %2\"%3\"%4"
+                                                "Do you want to change folder for saving?")
+                                     .arg(path, QStringLiteral("\n"), error, QStringLiteral("\n"));
+        retry = Prompts.AskYesNo && Prompts.AskYesNo(question) && ChangeStoreFolder();
+    } while (retry);
+}
+
+bool TUserProfile::ChangeStoreFolder()
+{
+    if (!Prompts.ChooseFolder)
+        return false;
+    const std::optional<QString> chosen = Prompts.ChooseFolder();
+    if (!chosen || chosen->trimmed().isEmpty())
+        return false;
+    StoreFolder = withSeparator(chosen->trimmed());
+    if (FSettings)
+        FSettings->setValue(kStoreFolderKey, StoreFolder);
+    return true;
+}
+
+void TUserProfile::AddLoginName(const QString &name)
+{
+    std::stable_sort(LoginNames.begin(), LoginNames.end(), caseLess);
+    const auto at = std::lower_bound(LoginNames.cbegin(), LoginNames.cend(), name, caseLess);
+    if (at == LoginNames.cend() || at->compare(name, Qt::CaseInsensitive) != 0)
+        LoginNames.append(name);
+}
+
+void TUserProfile::SetUserName(const QString &name)
+{
+    UserName = name;
+    AddLoginName(name);
+}
+
+} // namespace qor

@@ -1,0 +1,126 @@
+// The reader thread against a loopback server: framing of the byte stream,
+// confirmations and resending.
+#include "engine_fixture.h"
+
+#include "protocol/QorRecords.h"
+
+using namespace qor;
+using namespace qor::test;
+
+using EngineReader = EngineFixture;
+
+TEST_F(EngineReader, TwoFramesInOneReadAreDispatchedInTwoTicks)
+{
+    client.Timings.TickMs = 61;
+    connectAndStart();
+    ASSERT_TRUE(peer.send(serverFrame(ServerCode::Signal) + serverFrame(ServerCode::GameSignal)));
+    ASSERT_TRUE(waitUntil([&] { return events.entries.size() == 2; }));
+    EXPECT_EQ(events.lines(), (QStringList{"Signal", "GameSignal"}));
+    EXPECT_GT(events.entries[1].tick, events.entries[0].tick);
+}
+
+TEST_F(EngineReader, FrameSplitOverReadsKeepsTheNextFramesBytes)
+{
+    connectAndStart();
+    const QByteArray first = serverFrame(ServerCode::ServerText, MakeCountedText("first"));
+    const QByteArray second = serverFrame(ServerCode::ServerText, MakeCountedText("second"));
+
+    ASSERT_TRUE(peer.send(first.left(3)));
+    waitPasses(2);
+    ASSERT_TRUE(peer.send(first.mid(3, 40)));
+    waitPasses(2);
+    EXPECT_TRUE(events.entries.empty());
+    ASSERT_TRUE(peer.send(first.mid(43) + second.left(7))); // the end of one and the start of the next
+    ASSERT_TRUE(waitUntil([&] { return events.has("ServerText first"); }));
+    waitPasses(2);
+    EXPECT_EQ(events.entries.size(), 1u);
+
+    ASSERT_TRUE(peer.send(second.mid(7)));
+    ASSERT_TRUE(waitUntil([&] { return events.has("ServerText second"); }));
+    EXPECT_EQ(events.lines(), (QStringList{"ServerText first", "ServerText second"}));
+}
+
+TEST_F(EngineReader, ConfirmationRemovesOnlyTheMatchingEntry)
+{
+    connectAndStart();
+    client.Enqueue(clientCommand(ClientCode::RequestRoomsList));
+    client.Enqueue(clientCommand(ClientCode::JoinRoom, 4));
+    auto a = peer.readFrame();
+    auto b = peer.readFrame();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->Code(), uint8_t(ClientCode::RequestRoomsList));
+    EXPECT_EQ(b->Code(), uint8_t(ClientCode::JoinRoom));
+    EXPECT_EQ(b->ParamA(), 4);
+    EXPECT_NE(a->Stamp(), b->Stamp());
+    ASSERT_TRUE(waitUntil([&] { return client.PendingCount() == 2; }));
+
+    ASSERT_TRUE(peer.confirm(b->Stamp()));
+    ASSERT_TRUE(waitUntil([&] { return client.LastConfirmedStamp() == b->Stamp(); }));
+    EXPECT_EQ(client.PendingCount(), 1);
+
+    // Only the first one is sent again, with its own Stamp.
+    clock.advance(client.Timings.ResendMs);
+    auto resent = peer.readFrame();
+    ASSERT_TRUE(resent);
+    EXPECT_EQ(resent->Code(), a->Code());
+    EXPECT_EQ(resent->Stamp(), a->Stamp());
+    waitPasses(3);
+    EXPECT_FALSE(peer.readFrame(0));
+}
+
+TEST_F(EngineReader, UnmatchedConfirmationChangesNothing)
+{
+    connectAndStart();
+    client.Enqueue(clientCommand(ClientCode::Uptime));
+    auto sent = peer.readFrame();
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(peer.confirm(sent->Stamp() + 1.0));
+    ASSERT_TRUE(peer.send(serverFrame(ServerCode::Signal))); // arrives after the confirmation
+    ASSERT_TRUE(waitUntil([&] { return events.has("Signal"); }));
+    EXPECT_EQ(client.PendingCount(), 1);
+    EXPECT_EQ(client.LastConfirmedStamp(), 0.0);
+    EXPECT_EQ(events.lines(), QStringList{"Signal"}); // the confirmation never reaches dispatch
+}
+
+TEST_F(EngineReader, UnconfirmedCommandIsSentElevenTimesThenDropped)
+{
+    connectAndStart();
+    client.Enqueue(clientCommand(ClientCode::SetAway, -1));
+    auto first = peer.readFrame();
+    ASSERT_TRUE(first);
+    const double stamp = first->Stamp();
+
+    // Nothing before the interval is over.
+    clock.advance(client.Timings.ResendMs - 1);
+    waitPasses(3);
+    EXPECT_FALSE(peer.readFrame(0));
+    clock.advance(1);
+
+    int sends = 1;
+    for (int i = 0; i < 10; ++i) {
+        auto again = peer.readFrame();
+        ASSERT_TRUE(again) << "resend " << i + 1;
+        EXPECT_EQ(again->Stamp(), stamp);
+        EXPECT_EQ(again->Code(), uint8_t(ClientCode::SetAway));
+        ++sends;
+        clock.advance(client.Timings.ResendMs);
+    }
+    EXPECT_EQ(sends, 11);
+
+    ASSERT_TRUE(waitUntil([&] { return client.PendingCount() == 0; }));
+    EXPECT_TRUE(client.ErrorLog().contains("no confirmation on cmd:[5]"));
+    clock.advance(client.Timings.ResendMs);
+    waitPasses(3);
+    EXPECT_FALSE(peer.readFrame(0));
+}
+
+TEST_F(EngineReader, StopReaderKeepsOutboundCommandsQueued)
+{
+    connectAndStart();
+    client.StopReader();
+    client.Enqueue(clientCommand(ClientCode::Uptime));
+    pumpEvents(50);
+    EXPECT_TRUE(client.IsPending(uint8_t(ClientCode::Uptime)));
+    EXPECT_FALSE(client.IsPending(uint8_t(ClientCode::Ban)));
+    EXPECT_FALSE(peer.readFrame(0));
+}
