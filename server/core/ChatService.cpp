@@ -21,15 +21,12 @@ ChatService::ChatService(ServerContext &context, RoomDirectory &rooms) : m_conte
 void ChatService::chat(Session &session, const TQorCommand &command)
 {
     PayloadReader reader = command.Reader();
-    TChatRecordHead head{};
-    const uint8_t *bytes = nullptr;
-    if (reader.read(head) && head.TextLength >= 0)
-        bytes = reader.take(head.TextLength);
-    if (!bytes && head.TextLength != 0) {
+    ChatData data;
+    if (!ReadChatRecord(reader, data)) {
         session.connection->protocolError(QStringLiteral("Malformed chat line"));
         return;
     }
-    const QString text = fromWire1252(reinterpret_cast<const char *>(bytes), head.TextLength);
+    const QString &text = data.Text;
     if (text.size() > m_context.options().limits.maxChatText) {
         m_context.sendError(session, QStringLiteral("The line is too long (at most %1 characters)")
                                          .arg(m_context.options().limits.maxChatText));
@@ -51,7 +48,7 @@ void ChatService::chat(Session &session, const TQorCommand &command)
     }
     case kPrivateMessage:
     case kNoticeMessage: {
-        const QString to = head.To.Get().trimmed();
+        const QString to = data.To.trimmed();
         Session *target = to.isEmpty() ? nullptr : m_context.findOnline(to);
         if (!target) {
             m_context.sendError(session, to.isEmpty() ? QStringLiteral("A private message needs a user name")

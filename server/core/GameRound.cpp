@@ -213,8 +213,8 @@ void GameRound::announceWinner()
     for (int i = 0; i < m_captions.size(); ++i)
         if (m_captions[i].votes > 0 && (best < 0 || m_captions[i].votes > m_captions[best].votes))
             best = i;
-    TWinnerRecordHead w{};
-    QByteArray caption;
+    TWinnerRecord w{};
+    QString caption;
     w.WinnerVoted = 1;
     if (best >= 0) {
         const Caption &c = m_captions[best];
@@ -225,9 +225,9 @@ void GameRound::announceWinner()
             m_scores[c.authorId] += points;
             m_scoredAt[c.authorId] = ++m_scoreSequence;
         }
-        w.RoundWinner.Set(c.author);
+        w.WinnerName.Set(c.author);
         w.WinnerVoted = voted ? 1 : 0;
-        caption = toWire1252(c.text);
+        caption = c.text;
     } else if (!m_captions.isEmpty()) {
         notice(QStringLiteral("Nobody voted this round."));
     }
@@ -255,8 +255,8 @@ void GameRound::announceWinner()
             }
             const int tokens = m_context.addStats(winnerId, 0, 1, 0, 0);
             w.GameOver = 1;
-            w.GameWinner.Set(name);
-            w.MovesUpRank = rankFor(tokens, type).index > rankFor(tokens - 1, type).index ? 1 : 0;
+            w.GameWinnerName.Set(name);
+            w.RankUp = rankFor(tokens, type).index > rankFor(tokens - 1, type).index ? 1 : 0;
         }
     }
     if (best < 0 && !w.GameOver) {
@@ -264,8 +264,7 @@ void GameRound::announceWinner()
         afterEnding();
         return;
     }
-    w.CaptionLength = int32_t(caption.size());
-    m_winner = recordBytes(w) + caption;
+    m_winner = MakeWinnerRecord(w, caption);
     enterPhase(GamePhase::Ending, m_context.options().phases.endingMs);
     OutHeader h;
     h.paramA = m_room.id();
@@ -296,30 +295,16 @@ QByteArray GameRound::captionsPayload(bool withVotes) const
     QByteArray out;
     appendInt32(out, 0);
     appendInt32(out, int32_t(m_captions.size()));
-    for (const Caption &c : m_captions) {
-        TCaptionRecordHead head{};
-        head.GameId = m_gameId;
-        head.AuthorId = c.authorId;
-        head.AuthorName.Set(c.author);
-        head.Votes = withVotes ? c.votes : 0;
-        head.TypingSpeed = c.typingSpeed;
-        const QByteArray text = toWire1252(c.text);
-        head.TextLength = int32_t(text.size());
-        out.append(recordBytes(head));
-        out.append(text);
-        out.append('\0');
-    }
+    for (const Caption &c : m_captions)
+        out.append(MakeCaptionRecord(m_gameId, c.authorId, c.author, withVotes ? c.votes : 0, c.typingSpeed, c.text));
     return out;
 }
 
 void GameRound::sendCaption(Session &session, const TQorCommand &command)
 {
     PayloadReader reader = command.Reader();
-    TCaptionRecordHead head{};
-    const uint8_t *text = nullptr;
-    if (reader.read(head) && head.TextLength >= 0)
-        text = reader.take(head.TextLength);
-    if (!text && head.TextLength != 0) {
+    CaptionData data;
+    if (!ReadCaptionRecord(reader, data)) {
         m_context.sendError(session, QStringLiteral("Malformed caption"));
         return;
     }
@@ -327,7 +312,7 @@ void GameRound::sendCaption(Session &session, const TQorCommand &command)
         m_context.sendError(session, QStringLiteral("Captions are not taken now"));
         return;
     }
-    const QString caption = fromWire1252(reinterpret_cast<const char *>(text), head.TextLength).simplified();
+    const QString caption = data.Text.simplified();
     if (caption.isEmpty()) {
         m_context.sendError(session, QStringLiteral("An empty caption cannot be sent"));
         return;
@@ -344,7 +329,8 @@ void GameRound::sendCaption(Session &session, const TQorCommand &command)
     c.authorId = session.id();
     c.author = session.name();
     c.text = caption;
-    c.typingSpeed = std::isfinite(head.TypingSpeed) && head.TypingSpeed >= 0 ? head.TypingSpeed : 0.0f;
+    const float speed = data.Fixed.TypingSpeed;
+    c.typingSpeed = std::isfinite(speed) && speed >= 0 ? speed : 0.0f;
     m_captions.append(c);
     OutHeader h;
     h.paramA = m_room.id();

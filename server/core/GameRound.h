@@ -9,7 +9,7 @@
 #pragma once
 
 #include "core/RoundTimer.h"
-#include "core/WireRecords.h"
+#include "protocol/QorRecords.h"
 
 #include <QByteArray>
 #include <QHash>

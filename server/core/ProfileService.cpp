@@ -25,8 +25,8 @@ void ProfileService::submit(Session &session, const TQorCommand &command)
         session.connection->protocolError(QStringLiteral("Malformed profile"));
         return;
     }
-    if (command.ParamB() != session.id() || record.UserId != session.id()
-        || record.UserName.Get().trimmed().compare(session.name(), Qt::CaseInsensitive) != 0) {
+    if (command.ParamB() != session.id() || record.Id != session.id()
+        || record.Name.Get().trimmed().compare(session.name(), Qt::CaseInsensitive) != 0) {
         m_context.sendError(session, QStringLiteral("You can only change your own profile"));
         return;
     }

@@ -1,20 +1,8 @@
 #include "core/Ranks.h"
 
+#include "protocol/TextTables.h"
+
 namespace qor::server {
-namespace {
-
-struct RankRow {
-    const char *abbreviation;
-    const char *name;
-    int minimum;
-};
-
-constexpr RankRow kRanks[] = {
-    {"N", "Newbie", 0},     {"M", "Mortal", 20},          {"HM", "High Mortal", 50},
-    {"A", "Avatar", 500},   {"HA", "High Avatar", 1000}, {"HERO", "Hero!", 1500},
-};
-
-} // namespace
 
 Rank rankFor(int tokens, quint8 accountType)
 {
@@ -23,11 +11,12 @@ Rank rankFor(int tokens, quint8 accountType)
         r.abbreviation = r.name = QStringLiteral("Freeloader");
         return r;
     }
-    for (int i = int(std::size(kRanks)) - 1; i >= 0; --i) {
-        if (kRanks[i].minimum <= tokens) {
+    // RankNames holds (abbreviation, name, minimum) triples in ascending order.
+    for (int i = int(RankNames.size() / 3) - 1; i >= 0; --i) {
+        if (QByteArray(RankNames[size_t(i) * 3 + 2]).toInt() <= tokens) {
             r.index = i;
-            r.abbreviation = QLatin1String(kRanks[i].abbreviation);
-            r.name = QLatin1String(kRanks[i].name);
+            r.abbreviation = QLatin1String(RankNames[size_t(i) * 3]);
+            r.name = QLatin1String(RankNames[size_t(i) * 3 + 1]);
             break;
         }
     }

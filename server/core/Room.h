@@ -5,7 +5,7 @@
 
 #include "core/RoomsConfig.h"
 #include "core/Session.h"
-#include "core/WireRecords.h"
+#include "protocol/QorRecords.h"
 
 #include <QHash>
 #include <QList>

@@ -8,7 +8,7 @@
 #include "core/RoundTimer.h"
 #include "core/ServerOptions.h"
 #include "core/Session.h"
-#include "core/WireRecords.h"
+#include "protocol/QorRecords.h"
 
 #include <QHash>
 #include <QList>

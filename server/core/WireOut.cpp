@@ -1,6 +1,7 @@
 #include "core/WireOut.h"
 
 #include "protocol/DateTime.h"
+#include "protocol/QorRecords.h"
 #include "protocol/QorCommand.h"
 #include "protocol/WireText.h"
 
@@ -26,28 +27,18 @@ QByteArray serverFrame(ServerCode code, const OutHeader &h, const QByteArray &pa
 
 QByteArray countedText(const QString &text)
 {
-    QByteArray bytes = toWire1252(text).left(255);
-    bytes.prepend(char(uint8_t(bytes.size())));
-    return bytes;
+    return MakeCountedText(text);
 }
 
 } // namespace qor::server
 
-#include "core/WireRecords.h"
 
 namespace qor::server {
 
 QByteArray chatFrame(uint8_t kind, int32_t roomId, int32_t fromId, const QString &from, const QString &to,
                      const QString &text)
 {
-    TChatRecordHead head{};
-    head.From.Set(from);
-    head.To.Set(to);
-    const QByteArray body = toWire1252(text).left(65000);
-    head.TextLength = int32_t(body.size());
-    QByteArray payload = recordBytes(head);
-    payload.append(body);
-    payload.append('\0');
+    const QByteArray payload = MakeChatRecord(from, to, text);
     OutHeader h;
     h.arg8 = kind;
     h.paramA = roomId;

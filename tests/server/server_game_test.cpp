@@ -37,14 +37,10 @@ QList<Caption> captionList(const ServerCommand &c)
     r.read(spare);
     r.read(count);
     for (int i = 0; i < count && r.ok(); ++i) {
-        TCaptionRecordHead head{};
-        r.read(head);
-        const uint8_t *text = r.take(head.TextLength);
-        r.skip(1);
-        if (!text)
+        CaptionData data;
+        if (!ReadCaptionRecord(r, data))
             break;
-        out.append({head.AuthorId, head.AuthorName.Get(), fromWire1252(reinterpret_cast<const char *>(text), head.TextLength),
-                    head.Votes});
+        out.append({data.Fixed.AuthorId, data.Fixed.AuthorName.Get(), data.Text, data.Fixed.Votes});
     }
     EXPECT_TRUE(r.ok() && r.atEnd());
     return out;
@@ -88,16 +84,18 @@ bool vote(ServerTestClient &c, int32_t room, int32_t gameId, int index)
     return accepted;
 }
 
-TWinnerRecordHead winner(ServerTestClient &c, QString *caption = nullptr)
+TWinnerRecord winner(ServerTestClient &c, QString *caption = nullptr)
 {
     auto w = c.waitFor(ServerCode::Winner);
     EXPECT_TRUE(w.has_value());
     if (!w)
         return {};
-    const auto head = w->as<TWinnerRecordHead>();
+    PayloadReader r(reinterpret_cast<const uint8_t *>(w->payload.constData()), w->payload.size());
+    WinnerData data;
+    EXPECT_TRUE(ReadWinnerRecord(r, data));
     if (caption)
-        *caption = fromWire1252(w->payload.constData() + 65, head.CaptionLength);
-    return head;
+        *caption = data.Caption;
+    return data.Fixed;
 }
 
 } // namespace
@@ -188,8 +186,8 @@ TEST(ServerGame, ThreeUsersPlayAWholeGameToAGameWinner)
     fx.game(kOpenRoom).advance();
     waitState(alice, kOpenRoom, GamePhase::Ending);
     QString winningCaption;
-    TWinnerRecordHead w1 = winner(alice, &winningCaption);
-    EXPECT_EQ(w1.RoundWinner.Get(), QStringLiteral("alice"));
+    TWinnerRecord w1 = winner(alice, &winningCaption);
+    EXPECT_EQ(w1.WinnerName.Get(), QStringLiteral("alice"));
     EXPECT_EQ(w1.WinnerVoted, 1);
     EXPECT_EQ(w1.GameOver, 0);
     EXPECT_EQ(winningCaption, QStringLiteral("Alice one"));
@@ -220,12 +218,12 @@ TEST(ServerGame, ThreeUsersPlayAWholeGameToAGameWinner)
     EXPECT_TRUE(vote(carol, kOpenRoom, game2, indexOf(list2, QStringLiteral("bob"))));
     fx.game(kOpenRoom).advance();
     fx.game(kOpenRoom).advance();
-    TWinnerRecordHead w2 = winner(carol);
-    EXPECT_EQ(w2.RoundWinner.Get(), QStringLiteral("bob"));
+    TWinnerRecord w2 = winner(carol);
+    EXPECT_EQ(w2.WinnerName.Get(), QStringLiteral("bob"));
     EXPECT_EQ(w2.WinnerVoted, 0);
     EXPECT_EQ(w2.GameOver, 1);
-    EXPECT_EQ(w2.GameWinner.Get(), QStringLiteral("alice"));
-    EXPECT_EQ(w2.MovesUpRank, 1) << "19 -> 20 tokens: Newbie -> Mortal";
+    EXPECT_EQ(w2.GameWinnerName.Get(), QStringLiteral("alice"));
+    EXPECT_EQ(w2.RankUp, 1) << "19 -> 20 tokens: Newbie -> Mortal";
 
     const Account a = *fx.accounts.findByName(QStringLiteral("alice"));
     const Account b = *fx.accounts.findByName(QStringLiteral("bob"));
