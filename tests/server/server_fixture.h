@@ -12,6 +12,7 @@
 #include "core/RoundTimer.h"
 #include "core/WebServer.h"
 #include "support/server_test_client.h"
+#include "server_print.h"
 
 #include <QDir>
 #include <QImage>
@@ -39,6 +40,7 @@ public:
         options.picturesFolder = dir.filePath(QStringLiteral("pictures"));
         options.photosFolder = dir.filePath(QStringLiteral("photos"));
         options.limits.logonTimeoutMs = 60000;
+        options.limits.maxConnectionsPerAddress = 100;
         if (tweak)
             tweak(options);
         QString error;
