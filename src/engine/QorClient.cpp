@@ -72,6 +72,8 @@ TQorClient::~TQorClient()
 {
     m_tmMain.stop();
     m_stopRequested = true;
+    SaveBuddies();
+    SaveIgnoreList();
     if (m_tcp)
         m_tcp->shutdown();
     ReleaseReaderThread();
@@ -114,6 +116,8 @@ void TQorClient::tcpConnected()
 
 void TQorClient::Disconnect()
 {
+    if (LoggedOn)
+        SaveIgnoreList();
     // Also when the socket already saw the peer go but the tick has not
     // reported it yet: the owner hears of every lost connection once.
     if (m_tcp && !m_lostReported)

@@ -18,6 +18,7 @@
 #include "engine/QorClientRoom.h"
 #include "engine/QorTimings.h"
 #include "engine/TcpSocket.h"
+#include "profile/UserProfile.h"
 #include "protocol/QorCommand.h"
 #include "protocol/UserInfo.h"
 
@@ -83,8 +84,82 @@ public:
     // --- Logon, logout, settings and discovery (declared by that feature) ----
 
     // --- Rooms and game requests (declared by that feature) ----------------
+    // (QorClientRooms.cpp)
+    // Requests: each is dropped silently unless logged on and its own
+    // conditions hold; otherwise a stamped command is queued after the
+    // request pause (Timings.RequestPauseMs).
+    void RequestRoomsList();
+    // Leaves the current room first; nothing for an unknown room, the room
+    // the user is in, or while a join is still queued.
+    void RequestJoin(int32_t roomId);
+    // -1 stands for the current room; never for the lobby (0) or another room.
+    void RequestLeave(int32_t roomId);
+    void RequestRoomUsers(int32_t roomId);
+    // The text comes trimmed and not empty; typingMs is the time spent typing it.
+    void SendCaption(const QString &text, int typingMs);
+    void RetractCaption();
+    // index: position of the chosen caption in the current room's Captions.
+    void SendVote(uint8_t index);
+    bool IsCurrentRoom(int32_t roomId) const { return roomId == CurrentRoomId(); }
+    TQorClientRoom *GetCurrentRoom() const { return CurrentRoom.get(); }
+    void ClearRooms() { Rooms.clear(); }
+    // The sender pattern: stamped header, payload (PayloadLength set from it),
+    // the request pause, Enqueue.
+    void QueueRequest(TQorCommandHeader header, const QByteArray &payload = {});
 
     // --- Chat and social (declared by that feature) -------------------------
+    // (QorClientChat.cpp, QorClientSocial.cpp)
+    // The chat-line entry: a plain line is sent to the room as typed, a line
+    // starting with "/" is a command. Errors become kind-5 lines from "parser".
+    void SendMessage(const QString &line, int32_t roomId);
+    void SendChat(uint8_t kind, const QString &text, const QString &to, int32_t roomId);
+    void Whois(const QString &name);
+    void Whereis(const QString &name);
+    void RequestIp(const QString &name);
+    void Kick(const QString &name);
+    void Ban(const QString &name);
+    void KickBan(const QString &name);
+    void Unban(const QString &name);
+    void SetAway(bool away);
+    void Uptime();
+    void BootAll();
+    // mode: 0 restart, 1 shutdown, 2 reboot (ServerControlMode).
+    void ServerControl(const QString &message, int32_t seconds, uint8_t mode);
+    // Stores the line in the current room (if any) and raises OnMessage.
+    void ShowLocalLine(const QString &text, const QString &from, uint8_t kind);
+
+    // Names are kept trimmed and in lower case. Add and Remove return the
+    // text to show; the buddy list is saved at each change, the ignore list
+    // at logon, logout, disconnect and destruction.
+    QString AddIgnore(const QString &name);
+    QString RemoveIgnore(const QString &name);
+    bool IsIgnored(const QString &name) const;
+    void LoadIgnoreList();
+    void SaveIgnoreList();
+    QString AddBuddy(const QString &name);
+    QString RemoveBuddy(const QString &name);
+    bool IsBuddy(const QString &name) const;
+    // The buddies of userName (the own user when empty).
+    void LoadBuddies(const QString &userName = QString());
+    void SaveBuddies();
+
+    void AddHistory(const QString &line);
+    QString HistoryPrevious();
+    QString HistoryNext();
+    QStringList History() const;
+    int HistoryPosition() const { return m_historyPosition; }
+
+    // Empties the current room's stored lines and raises OnChatCleared.
+    void ClearChat();
+    uint8_t GetAccountType() const;
+    QString GetRankName() const;
+    QString GetPhotoAddress() const;
+
+    // The profile whose store folder holds "qor.ini" and "buddies.ini" and
+    // whose chat settings apply: Profile, or the program's UserProfile.
+    TUserProfile *ActiveProfile() const { return Profile ? Profile : UserProfile; }
+
+    TUserProfile *Profile = nullptr; // not owned; null: the global UserProfile
 
     // --- HTTP downloads and photo upload (declared by that feature) ---------
 
@@ -226,6 +301,15 @@ private:
     void HandleCaptionsForVoting(const TQorCommand &command);
     void HandleCaptionsResults(const TQorCommand &command);
     void HandleWinner(const TQorCommand &command);
+
+    // Rooms, game, chat and social: helpers and state.
+    void HandleChatCommand(const QString &cmd, QString rest, int32_t roomId);
+    void SendNameCommand(ClientCode code, const QString &name);
+    void SendPlainCommand(ClientCode code);
+    bool SocialListsApply() const;
+    mutable std::mutex m_historyLock;
+    QStringList m_history;
+    int m_historyPosition = 0;
 
     Clock *m_clock;
     QTimer m_tmMain;
