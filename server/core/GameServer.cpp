@@ -11,6 +11,7 @@
 #include "protocol/QorCommand.h"
 
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace qor::server {
@@ -35,6 +36,8 @@ GameServer::GameServer(const ServerOptions &options, AccountStore &accounts, Pic
 GameServer::~GameServer()
 {
     m_listener.close();
+    // Password checks still running call back into the services.
+    QThreadPool::globalInstance()->waitForDone();
     // Connections go first: their close handlers still use the rooms.
     const auto connections = m_connections.keys();
     for (ClientConnection *c : connections) {

@@ -9,7 +9,6 @@
 #include "protocol/LogonPayload.h"
 #include "protocol/QorCommand.h"
 
-#include <QPointer>
 #include <QThreadPool>
 
 namespace qor::server {
@@ -124,20 +123,19 @@ void LogonService::logonMember(Session &session, const QString &name, const QStr
         m_context.sendError(session, QStringLiteral("The name %1 is taken; choose another one").arg(name));
         return;
     }
-    // The hash runs on a worker thread; the answer comes back through the
-    // connection's event queue, and is dropped with it if the client left.
+    // The hash runs on a worker thread; the answer comes back to the main
+    // thread, and finds the session by its connection's id (or nothing, if
+    // the client left meanwhile).
     session.busy = true;
-    QPointer<ClientConnection> connection = session.connection;
+    const quint64 connection = session.connection->id();
     const QByteArray storedHash = found ? found->passwordHash : QByteArray();
     const HashCost cost = m_context.options().hashCost;
     const bool exists = found.has_value();
     QThreadPool::globalInstance()->start([this, connection, storedHash, password, name, cost, exists] {
         const bool ok = exists ? verifyPassword(storedHash, password) : true;
         const QByteArray newHash = exists ? QByteArray() : hashPassword(password, cost);
-        if (!connection)
-            return;
-        QMetaObject::invokeMethod(connection.data(), [this, connection, ok, newHash, name, exists] {
-            Session *session = m_context.sessionFor(connection.data());
+        QMetaObject::invokeMethod(this, [this, connection, ok, newHash, name, exists] {
+            Session *session = m_context.sessionByConnectionId(connection);
             if (!session)
                 return;
             session->busy = false;

@@ -6,7 +6,6 @@
 #include "core/WireOut.h"
 #include "protocol/QorCommand.h"
 
-#include <QPointer>
 #include <QThreadPool>
 
 namespace qor::server {
@@ -44,14 +43,12 @@ void ProfileService::submit(Session &session, const TQorCommand &command)
     const QString password = record.Password.Get();
     const QString newPassword = record.NewPassword.Get().trimmed();
     const HashCost cost = m_context.options().hashCost;
-    QPointer<ClientConnection> connection = session.connection;
+    const quint64 connection = session.connection->id();
     QThreadPool::globalInstance()->start([this, connection, hash, password, newPassword, cost, record] {
         const bool ok = verifyPassword(hash, password);
         const QByteArray newHash = ok && !newPassword.isEmpty() ? hashPassword(newPassword, cost) : QByteArray();
-        if (!connection)
-            return;
-        QMetaObject::invokeMethod(connection.data(), [this, connection, ok, newHash, newPassword, record] {
-            Session *session = m_context.sessionFor(connection.data());
+        QMetaObject::invokeMethod(this, [this, connection, ok, newHash, newPassword, record] {
+            Session *session = m_context.sessionByConnectionId(connection);
             if (!session)
                 return;
             session->busy = false;

@@ -22,6 +22,7 @@ Session &ServerContext::addSession(ClientConnection *connection)
     auto session = std::make_unique<Session>();
     session->connection = connection;
     Session &ref = *session;
+    m_byConnection.insert(connection->id(), &ref);
     m_sessions[connection] = std::move(session);
     return ref;
 }
@@ -32,6 +33,7 @@ void ServerContext::removeSession(const ClientConnection *connection)
     if (it == m_sessions.end())
         return;
     setOffline(*it->second);
+    m_byConnection.remove(connection->id());
     m_sessions.erase(it);
 }
 
@@ -40,6 +42,8 @@ Session *ServerContext::sessionFor(const ClientConnection *connection)
     auto it = m_sessions.find(connection);
     return it == m_sessions.end() ? nullptr : it->second.get();
 }
+
+Session *ServerContext::sessionByConnectionId(quint64 id) { return m_byConnection.value(id, nullptr); }
 
 Session *ServerContext::findOnline(const QString &name) { return m_byName.value(name.trimmed().toLower(), nullptr); }
 

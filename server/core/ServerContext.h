@@ -38,6 +38,9 @@ public:
     Session &addSession(ClientConnection *connection);
     void removeSession(const ClientConnection *connection);
     Session *sessionFor(const ClientConnection *connection);
+    // By the connection's id: safe to hold across event-loop turns, unlike
+    // a pointer that a later connection may reuse.
+    Session *sessionByConnectionId(quint64 id);
     // Logged-on users by name (any letter case) or id.
     Session *findOnline(const QString &name);
     Session *findOnlineById(qint32 id);
@@ -67,6 +70,7 @@ private:
     std::unordered_map<const ClientConnection *, std::unique_ptr<Session>> m_sessions;
     QHash<QString, Session *> m_byName; // lower-case name
     QHash<qint32, Session *> m_byId;
+    QHash<quint64, Session *> m_byConnection;
     qint32 m_nextGuestId = 1000000000;
 };
 
