@@ -100,6 +100,9 @@ bool WebServer::start(QString &error)
     }
     m_port = quint16(port);
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() only reaches a server that is already listening: wait for it.
+    for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
