@@ -1,7 +1,9 @@
 #include "engine/QorClient.h"
 
 #include "engine/QorError.h"
+#include "engine/QorGetHttpThread.h"
 #include "engine/QorTcpThread.h"
+#include "profile/UserProfile.h"
 #include "protocol/DateTime.h"
 
 #include <QCoreApplication>
@@ -64,16 +66,32 @@ TQorClient::TQorClient(Clock *clock, QObject *parent)
         ProgramFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     Lobby = std::make_unique<TQorClientRoom>(this, LobbyRoomRecord(), true);
     LocalTimeBias = localTimeZoneBias();
+    m_http = std::make_unique<HttpClient>();
+    m_http->OnWork = [this](QObject *sender, int mode, int64_t count) {
+        if (OnWork)
+            OnWork(sender, mode, count);
+    };
+    m_http->OnWorkBegin = [this](QObject *sender, int mode, int64_t countMax) {
+        if (OnWorkBegin)
+            OnWorkBegin(sender, mode, countMax);
+    };
+    m_http->OnWorkEnd = [this](QObject *sender, int mode) {
+        if (OnWorkEnd)
+            OnWorkEnd(sender, mode);
+    };
     m_tmMain.setSingleShot(true);
     connect(&m_tmMain, &QTimer::timeout, this, &TQorClient::tmMainTimer);
 }
 
 TQorClient::~TQorClient()
 {
+    if (m_settingsLoaded)
+        SaveSettings();
     m_tmMain.stop();
     m_stopRequested = true;
     SaveBuddies();
     SaveIgnoreList();
+    FreeDownloads();
     if (m_tcp)
         m_tcp->shutdown();
     ReleaseReaderThread();

@@ -15,6 +15,7 @@
 
 #include "engine/Clock.h"
 #include "engine/FrameReader.h"
+#include "engine/HttpClient.h"
 #include "engine/QorClientRoom.h"
 #include "engine/QorTimings.h"
 #include "engine/TcpSocket.h"
@@ -23,6 +24,7 @@
 #include "protocol/UserInfo.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -31,12 +33,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace qor {
 
 class TQorTcpThread;
 class TQorClient;
+class TQorGetHttpThread;
+class TUserProfile;
 
 // A first-in first-out list of commands behind a lock; a command passes with
 // its ownership.
@@ -82,6 +87,43 @@ public:
     void Dispatch(TQorCommand &command);
 
     // --- Logon, logout, settings and discovery (declared by that feature) ----
+    // (QorClientSettings.cpp, QorClientLogon.cpp)
+    // The program calls LoadSettings right after creating the engine (an
+    // engine made without a profile, as in tests, reads no settings); the
+    // destructor writes them back when they were loaded.
+    // Reads "qor.ini" of ActiveProfile() (written with the defaults first when it is
+    // missing): TCP timeouts, proxy values, WebHost. Throws QorError.
+    void LoadSettings();
+    // Writes the proxy values; a failure goes to ShowErrorBox and is ignored.
+    void SaveSettings();
+    // Copies the proxy values (or none) into an HTTP client.
+    void ApplyProxy(HttpClient &http) const;
+    // Fetches "/qor/hostsa.txt" from WebHost into Host, Port, ClientVersion
+    // and ServerVersion; false when the list is empty. Throws QorError with
+    // the five-line "Error during reception server hostname" text.
+    bool ResolveServer();
+    // Sends Logon and waits for the LogonReply (logging out first when
+    // logged on). accountType 1 member, 2 guest. Throws QorError.
+    void Logon(const QString &userName, const QString &password, uint8_t accountType);
+    // Sends Logout and waits for its confirmation. Throws QorError.
+    void Logout();
+    // "http://" + WebHost, or WebHost itself when it names its scheme
+    // ("https://host"), without a closing "/".
+    QString WebBaseUrl() const;
+    // Every blank becomes "%20".
+    static QString EncodeSpaces(const QString &url);
+    // x rounded to three decimals, halves to even.
+    static double RoundVersion(double x);
+    // This client's version, compared with ClientVersion.
+    static constexpr double kOwnVersion = 1.2;
+
+    // The game's web server as "host[:port]" (qor.ini [MAIN] "web_host" or --web-host).
+    QString WebHost = QStringLiteral("127.0.0.1:8080");
+    // Shows an error box (the windows fill it in); without it the text only
+    // reaches the error log.
+    std::function<void(const QString &text)> ShowErrorBox;
+    // The keyring entry of the proxy password.
+    static constexpr const char *kProxyPasswordKey = "proxy_password";
 
     // --- Rooms and game requests (declared by that feature) ----------------
     // (QorClientRooms.cpp)
@@ -155,13 +197,39 @@ public:
     QString GetRankName() const;
     QString GetPhotoAddress() const;
 
-    // The profile whose store folder holds "qor.ini" and "buddies.ini" and
-    // whose chat settings apply: Profile, or the program's UserProfile.
+    // The profile whose store folder holds "qor.ini" and "buddies.ini", whose
+    // keyring keeps the proxy password and whose chat settings apply:
+    // Profile, or the program's UserProfile.
     TUserProfile *ActiveProfile() const { return Profile ? Profile : UserProfile; }
 
     TUserProfile *Profile = nullptr; // not owned; null: the global UserProfile
 
     // --- HTTP downloads and photo upload (declared by that feature) ---------
+    // (QorClientHttp.cpp, QorGetHttpThread.cpp, PhotoUpload.cpp)
+    // Starts a download thread for url; the handle stays valid until
+    // ReleaseDownload. asBitmap: the result is the picture in the bitmap file format.
+    TQorGetHttpThread *LoadUrl(const QString &url, bool asBitmap, int attempts);
+    // The current room's picture as a bitmap; null without a current room.
+    TQorGetHttpThread *LoadPicture(int attempts);
+    // The fetched data once the download is done and listed; nothing otherwise.
+    std::optional<QByteArray> DownloadResult(TQorGetHttpThread *thread) const;
+    // The last failure's text; empty when not listed or after success.
+    QString DownloadError(TQorGetHttpThread *thread) const;
+    // False when not listed.
+    bool DownloadDone(TQorGetHttpThread *thread) const;
+    // Forgets and frees a download (stopping a running transfer first).
+    void ReleaseDownload(TQorGetHttpThread *thread);
+    // Frees every download but one running this call; at destruction.
+    void FreeDownloads();
+    int DownloadCount() const;
+    // Scales the picture to at most 200 pixels on its longer side, saves it as
+    // "newphoto.jpg" in the profile's folder and posts it to
+    // "/qor/uploadphoto.php". Returns the reply body or the error's text.
+    QString UploadPhoto(const QImage &graphic, const QString &password);
+    // The engine's own HTTP client (the upload), which raises OnWork,
+    // OnWorkBegin and OnWorkEnd.
+    HttpClient &Http() { return *m_http; }
+    static constexpr const char *kPhotoFileName = "newphoto.jpg";
 
     // --- Model -------------------------------------------------------------
     TQorClientRoom *GetRoom(int index) const { return Rooms.at(size_t(index)).get(); }
@@ -286,7 +354,7 @@ private:
     void HandleVoteAccepted(const TQorCommand &command);
 
     // The logon, rooms-and-game and chat features' commands; each feature
-    // defines its handlers in its own file (placeholders: QorClientHandlers.cpp).
+    // defines its handlers in its own file.
     void HandleLogonReply(const TQorCommand &command);
     void HandleRoomsList(const TQorCommand &command);
     void HandleUserJoinedRoom(const TQorCommand &command);
@@ -310,6 +378,16 @@ private:
     mutable std::mutex m_historyLock;
     QStringList m_history;
     int m_historyPosition = 0;
+
+    // --- Discovery, logon and HTTP state ------------------------------------
+    QString SettingsPath() const;
+    // One pass of the logon and logout waits: raises "User cancel", the
+    // lost connection's text or the pending error.
+    void CheckWait() const;
+    bool m_settingsLoaded = false;
+    std::unique_ptr<HttpClient> m_http;
+    mutable std::mutex m_downloadsLock;
+    std::vector<std::unique_ptr<TQorGetHttpThread>> m_downloads;
 
     Clock *m_clock;
     QTimer m_tmMain;

@@ -13,6 +13,9 @@ struct TQorTimings {
     int IdleSleepMs = 500;    // reader pass while stopped or an error is pending
     int LogonWaitMs = 20000;  // logon and logout replies
     int HeartbeatMs = 40;     // the main window's tmIface
+    // An HTTP transfer whose web server sends nothing for this long fails,
+    // so no wait on a download (the hosts list) can hang.
+    int HttpStallMs = 30000;
 };
 
 } // namespace qor

@@ -1,0 +1,61 @@
+// One run of qor-cli: find the server, connect, log on, carry out the lines
+// of standard input, and at their end wait for the queued commands, log out
+// and leave. Owns the reading of standard input (without blocking the event
+// loop) and decides the exit status. Main thread only.
+#pragma once
+
+#include "CliOptions.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace qor {
+class TQorClient;
+}
+
+namespace qor::cli {
+
+class CliSession : public QObject {
+public:
+    CliSession(const CliOptions &options, TQorClient &client);
+    ~CliSession() override;
+
+    // Runs from the event loop; ends it with QCoreApplication::exit.
+    void Start();
+
+private:
+    void Fail(const QString &text);
+    void Finish();
+    void StartReadingInput();
+    void ReadInput();
+    void TakeLines(bool endOfInput);
+    void ScheduleNext(int delayMs = 0);
+    void RunNextLine();
+    void Execute(const QString &line);
+    void BeginEnd();
+    void CheckEndReady();
+    void Complain(const QString &text);
+    QString LostConnectionText() const;
+
+    CliOptions m_options;
+    TQorClient &m_client;
+    std::unique_ptr<QSocketNotifier> m_stdin;
+    QByteArray m_partial;
+    std::deque<QString> m_lines;
+    bool m_inputEnded = false;
+    bool m_busy = false;      // a line is being carried out
+    bool m_waiting = false;   // a :wait is running
+    bool m_ending = false;    // waiting for the queued commands before logging out
+    bool m_logoutQueued = false;
+    bool m_finished = false;  // logged out (or failed): disconnects are expected
+    QTimer m_next;
+    QTimer m_endPoll;
+};
+
+} // namespace qor::cli

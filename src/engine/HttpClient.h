@@ -1,0 +1,74 @@
+// HttpClient: the engine's HTTP client component over Qt Network, in place
+// of the blocking HTTP component the engine was designed around. It fetches
+// with GET into memory and posts multipart forms, through the proxy the
+// engine copies in (ApplyProxy), and reports progress through OnWork,
+// OnWorkBegin and OnWorkEnd.
+//
+// Every call blocks its caller in a local event loop until the transfer ends.
+// A transfer ends with an error when the web server sends nothing for
+// StallTimeoutMs, or when the calling QThread is asked to stop (its
+// interruption flag). Only http and https addresses are fetched.
+//
+// Threads: one thread uses an instance, the one that calls Get or Post; the
+// QNetworkAccessManager is created lazily in that thread and released by
+// Disconnect (which that same thread calls), so a loader thread owns its
+// own manager.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QHttpMultiPart;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace qor {
+
+class HttpClient : public QObject {
+public:
+    // Indy's work modes, which the progress events carry.
+    static constexpr int wmRead = 0;
+    static constexpr int wmWrite = 1;
+
+    HttpClient();
+    ~HttpClient() override;
+
+    // Proxy set-up (ApplyProxy fills it). An empty server means no proxy.
+    QString ProxyServer;
+    int ProxyPort = 0;
+    QString ProxyUsername;
+    QString ProxyPassword;
+    bool BasicAuthentication = false;
+    // A transfer that makes no progress for this long fails ("Read timed out").
+    int StallTimeoutMs = 30000;
+
+    // Progress of the transfers (raised on the calling thread, when assigned).
+    std::function<void(QObject *sender, int workMode, int64_t count)> OnWork;
+    std::function<void(QObject *sender, int workMode, int64_t countMax)> OnWorkBegin;
+    std::function<void(QObject *sender, int workMode)> OnWorkEnd;
+
+    // The body of a successful reply (status below 400). Throws QorError with
+    // the failure's text.
+    QByteArray Get(const QString &url);
+    // Posts the form (not taken over) and returns the reply body. Throws QorError.
+    QByteArray Post(const QString &url, QHttpMultiPart *form);
+    // Releases the manager and its connections. Must run on the thread that
+    // made the transfers.
+    void Disconnect();
+    bool Connected() const { return m_manager != nullptr; }
+
+    // True for an address this client may fetch (http or https).
+    static bool IsAllowedUrl(const QString &url);
+
+private:
+    QNetworkAccessManager &Manager();
+    QByteArray Finish(QNetworkReply *reply, bool reportWrite);
+
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};
+
+} // namespace qor

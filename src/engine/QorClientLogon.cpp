@@ -1,0 +1,225 @@
+// Server discovery (the hosts list), logon and logout, and the LogonReply
+// handler. Main thread only: the waits loop in short sleeps raising OnWork,
+// whose handler lets the dispatch tick run.
+#include "engine/QorClient.h"
+
+#include "engine/QorError.h"
+#include "engine/QorGetHttpThread.h"
+#include "protocol/LogonPayload.h"
+#include "protocol/LogonReply.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace qor {
+
+namespace {
+
+// Hosts list keys, matched on the trimmed, lower-cased line.
+const QString kClientVersionKey = QStringLiteral("client_ver=");
+const QString kServerVersionKey = QStringLiteral("server_ver=");
+
+double parseDecimal(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok); // the C locale: a point as separator
+    if (!ok)
+        throw QorError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return value;
+}
+
+// The lines of a text file; CR, LF and CR LF all end a line, and a last
+// line end adds no empty line.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+QString TQorClient::WebBaseUrl() const
+{
+    QString base = WebHost.trimmed();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    // A web host written with its scheme keeps it (https keeps the upload's
+    // password off the wire in the clear); a bare host is plain http.
+    if (base.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        base.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return base;
+    return QStringLiteral("http://") + base;
+}
+
+QString TQorClient::EncodeSpaces(const QString &url)
+{
+    QString out = url;
+    return out.replace(u' ', QLatin1String("%20"));
+}
+
+double TQorClient::RoundVersion(double x)
+{
+    const double scaled = x * 1000.0;
+    const double below = std::floor(scaled);
+    const double fraction = scaled - below;
+    double rounded;
+    // A decimal half (1.2345) is rarely exact in binary: treat a fraction
+    // within rounding noise of .5 as the half it was written as.
+    if (std::fabs(fraction - 0.5) < 1e-6)
+        rounded = std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
+    else
+        rounded = std::round(scaled);
+    return rounded / 1000.0;
+}
+
+bool TQorClient::ResolveServer()
+{
+    const QString url = WebBaseUrl() + QStringLiteral("/qor/hostsa.txt");
+    const QString eurl = EncodeSpaces(url);
+    Host.clear();
+    TQorGetHttpThread *download = nullptr;
+    try {
+        bool result = false;
+        download = LoadUrl(eurl, false, 1);
+        do {
+            m_clock->sleepMs(10);
+            Work();
+        } while (!DownloadDone(download));
+        const QString error = DownloadError(download);
+        if (!error.isEmpty())
+            throw QorError(error);
+        const QByteArray bytes = DownloadResult(download).value_or(QByteArray());
+        const QStringList lines = splitLines(QString::fromLatin1(bytes));
+        if (!lines.isEmpty()) {
+            const QString &first = lines.first();
+            const qsizetype colon = first.indexOf(u':');
+            if (colon >= 0) {
+                Host = first.left(colon).trimmed();
+                bool ok = false;
+                const int port = first.mid(colon + 1).trimmed().toInt(&ok);
+                Port = ok ? port : 0;
+            } else {
+                Host.clear();
+                Port = 0;
+            }
+            result = true;
+        }
+        for (const QString &raw : lines) {
+            const QString line = raw.trimmed().toLower();
+            if (line.startsWith(kClientVersionKey))
+                ClientVersion = RoundVersion(parseDecimal(line.mid(kClientVersionKey.size()).trimmed()));
+            else if (line.startsWith(kServerVersionKey))
+                ServerVersion = RoundVersion(parseDecimal(line.mid(kServerVersionKey.size()).trimmed()));
+        }
+        ReleaseDownload(download);
+        return result;
+    } catch (const std::exception &e) {
+        if (download)
+            ReleaseDownload(download);
+        Host.clear();
+        const QString message = QStringLiteral("Error during reception server hostname\r"
+                                               "url: \"%1\"\r"
+                                               "eurl: \"%2\"\r"
+                                               "error msg: %3\r"
+                                               "maybe used incorrect proxy settings?")
+                                    .arg(url, eurl, QString::fromStdString(e.what()));
+        throw QorError(message);
+    }
+}
+
+void TQorClient::CheckWait() const
+{
+    if (StopRequested()) {
+        // A lost connection stops the reader too; it is no cancel of the user's.
+        if (!IsConnected()) {
+            const QString error = m_tcp ? m_tcp->lastError() : QString();
+            throw QorError(error.isEmpty() ? QString::fromLatin1(TcpSocket::ClosedGracefully) : error);
+        }
+        throw QorError(QStringLiteral("User cancel"));
+    }
+    const QString error = LastError();
+    if (!error.isEmpty())
+        throw QorError(error);
+}
+
+void TQorClient::Logon(const QString &userName, const QString &password, uint8_t accountType)
+{
+    if (!IsConnected())
+        return;
+    SaveIgnoreList();
+    if (LoggedOn)
+        Logout();
+    m_clock->sleepMs(Timings.RequestPauseMs);
+    m_inbound.Clear();
+    m_outbound.Clear();
+
+    TQorCommandHeader header = MakeHeader(ClientCode::Logon);
+    header.PayloadLength = sizeof(TLogonRecord);
+    const TLogonRecord record = MakeLogonRecord(accountType, userName, password);
+    Enqueue(BuildCommand(header, &record));
+
+    const int64_t start = m_clock->nowMs();
+    while (!LoggedOn) {
+        m_clock->sleepMs(10);
+        Work();
+        if (LoggedOn)
+            break;
+        CheckWait();
+        if (m_clock->nowMs() - start >= Timings.LogonWaitMs)
+            throw QorError(QStringLiteral("Logon reply timeout"));
+    }
+    // The lists of the user who is now logged on.
+    LoadIgnoreList();
+    LoadBuddies();
+}
+
+void TQorClient::Logout()
+{
+    if (!IsConnected() || !LoggedOn)
+        return;
+    SaveIgnoreList();
+    m_clock->sleepMs(Timings.RequestPauseMs);
+
+    std::unique_ptr<TQorCommand> command = BuildCommand(MakeHeader(ClientCode::Logout));
+    const double stamp = command->Stamp();
+    Enqueue(std::move(command));
+
+    const int64_t start = m_clock->nowMs();
+    while (LastConfirmedStamp() != stamp) {
+        m_clock->sleepMs(50);
+        Work();
+        if (LastConfirmedStamp() == stamp)
+            break;
+        CheckWait();
+        if (m_clock->nowMs() - start > Timings.LogonWaitMs)
+            throw QorError(QStringLiteral("Logout reply timeout"));
+    }
+    LoggedOn = false;
+}
+
+void TQorClient::HandleLogonReply(const TQorCommand &command)
+{
+    // Checked whole before anything changes: a short or overrunning payload
+    // logs on nobody.
+    LogonReplyData reply;
+    if (!ReadLogonReply(command, reply)) {
+        LogError(QStringLiteral("LogonReply: payload of %1 bytes is shorter than its records")
+                     .arg(command.PayloadSize()));
+        return;
+    }
+    LoggedOn = true;
+    UserInfo.LoadBrief(command);
+    ServerTimeBias = reply.Fixed.ServerTimeBias;
+    LogonValue1 = reply.Fixed.Kept1;
+    LogonValue2 = reply.Fixed.Kept2;
+    LogonValue3 = reply.Fixed.Kept3;
+    LogonText = reply.KeptText;
+    StaffMessage = reply.StaffMessage;
+    if (OnLogon)
+        OnLogon(this);
+    FirstLogon = false;
+}
+
+} // namespace qor
