@@ -4,7 +4,6 @@
 
 #include "engine/QorClient.h"
 #include "engine/QorMessage.h"
-#include "protocol/LogonPayload.h"
 
 #include <QCoreApplication>
 
@@ -13,27 +12,12 @@ using namespace qor::testkit;
 
 namespace {
 
-// Logs the engine on. Uses the engine's own Logon where it has one; otherwise
-// queues the Logon command itself and takes the own user from the server.
-template <typename Engine> bool engineLogon(Engine &client, ServerFixture &fx, const QString &name, const QString &password)
+// Logs the engine on with its own Logon (which pumps events through OnWork,
+// so the server in this thread answers meanwhile).
+bool engineLogon(TQorClient &client, const QString &name, const QString &password)
 {
-    if constexpr (requires { client.Logon(name, password, uint8_t(1)); }) {
-        client.Logon(name, password, uint8_t(1));
-        return client.LoggedOn;
-    } else {
-        const TLogonRecord record = MakeLogonRecord(1, name, password);
-        TQorCommandHeader h = MakeHeader(ClientCode::Logon);
-        h.PayloadLength = sizeof record;
-        client.Enqueue(BuildCommand(h, &record));
-        if (!spinUntil([&] { return fx.server->context().findOnline(name) != nullptr; }))
-            return false;
-        const Session *s = fx.server->context().findOnline(name);
-        client.UserInfo.Info.Id = s->id();
-        client.UserInfo.Info.Name = s->name();
-        client.UserInfo.AccountType = s->type();
-        client.LoggedOn = true;
-        return true;
-    }
+    client.Logon(name, password, atRegistered);
+    return client.LoggedOn;
 }
 
 } // namespace
@@ -68,7 +52,7 @@ TEST(ServerWithEngine, RealEngineJoinsChatsAndPlaysARound)
     client.Port = fx.server->port();
     client.Connect(QStringLiteral("127.0.0.1"));
     client.StartReader();
-    ASSERT_TRUE(engineLogon(client, fx, QStringLiteral("eve"), QStringLiteral("secret")));
+    ASSERT_TRUE(engineLogon(client, QStringLiteral("eve"), QStringLiteral("secret")));
     auto seen = [&](const QString &entry) { return spinUntil([&] { return log.contains(entry); }); };
 
     client.RequestRoomsList();
