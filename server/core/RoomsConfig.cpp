@@ -24,12 +24,17 @@ bool loadRoomsConfig(const QString &path, QList<RoomConfig> &rooms, QString &err
     std::stable_sort(groups.begin(), groups.end(), [](const QString &a, const QString &b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
+    // QSettings reads an unquoted value with commas as a list: join it back.
+    auto text = [&ini](const QString &key, const QString &fallback) {
+        const QVariant v = ini.value(key, fallback);
+        return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QStringLiteral(", ")) : v.toString();
+    };
     for (const QString &g : groups) {
         ini.beginGroup(g);
         RoomConfig r;
         r.id = qint32(rooms.size() + 1);
-        r.name = ini.value(QStringLiteral("name"), g).toString().trimmed().left(64);
-        r.description = ini.value(QStringLiteral("description")).toString().left(240);
+        r.name = text(QStringLiteral("name"), g).trimmed().left(64);
+        r.description = text(QStringLiteral("description"), QString()).left(240);
         r.maxUsers = qBound(1, ini.value(QStringLiteral("max_users"), 20).toInt(), 10000);
         const QString access = ini.value(QStringLiteral("access"), QStringLiteral("open")).toString().trimmed().toLower();
         r.access = (access == QLatin1String("members") || access == QLatin1String("members only")) ? 1 : 0;

@@ -67,7 +67,7 @@ TEST(ServerStartup, RoomsFileIsReadInOrderWithAccessAndLanguage)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[room2]\nname=Second\naccess=members\nlanguage=dirty\nmax_users=5\n\n"
-            "[room10]\nname=Tenth\n\n[room1]\nname=First\ndescription=The first one\n\n[empty]\nname=\n");
+            "[room10]\nname=Tenth\n\n[room1]\nname=First\ndescription=The first one, with a comma\n\n[empty]\nname=\n");
     f.close();
     QList<RoomConfig> rooms;
     QString error;
@@ -75,6 +75,7 @@ TEST(ServerStartup, RoomsFileIsReadInOrderWithAccessAndLanguage)
     ASSERT_EQ(rooms.size(), 3);
     EXPECT_EQ(rooms[0].name, QStringLiteral("First"));
     EXPECT_EQ(rooms[0].id, 1);
+    EXPECT_EQ(rooms[0].description, QStringLiteral("The first one, with a comma"));
     EXPECT_EQ(rooms[0].access, raOpenHouse);
     EXPECT_EQ(rooms[0].language, rlClean);
     EXPECT_EQ(rooms[1].name, QStringLiteral("Second"));
@@ -88,6 +89,7 @@ TEST(ServerStartup, RoomsFileIsReadInOrderWithAccessAndLanguage)
     ASSERT_TRUE(loadRoomsConfig(dir.filePath(QStringLiteral("sample.ini")), rooms, error));
     EXPECT_GE(rooms.size(), 3);
     EXPECT_TRUE(std::any_of(rooms.begin(), rooms.end(), [](const RoomConfig &r) { return r.access == raMembersOnly; }));
+    EXPECT_EQ(rooms[0].description, QStringLiteral("Open to everybody, clean language please."));
 }
 
 TEST(ServerStartup, FirstStartOfTheProgramInAnEmptyFolder)
