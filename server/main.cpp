@@ -81,10 +81,11 @@ int run(int argc, char **argv)
     web.serverVersion = options.serverVersion;
     web.picturesFolder = pictures.folder();
     web.photosFolder = QFileInfo(options.photosFolder).absoluteFilePath();
+    web.publicHost = options.advertisedHost();
     WebServer webServer(web, server.profiles());
     if (!webServer.start(error))
         return fail(error);
-    const QString base = QStringLiteral("http://%1:%2").arg(options.advertisedHost()).arg(webServer.port());
+    const QString base = webServer.base();
     server.setWebBase(base);
 
     std::printf("qor-server %s: game server on %s:%u, web server on %s (%lld rooms, %lld pictures)\n",

@@ -30,6 +30,8 @@ ClientConnection::ClientConnection(QTcpSocket *socket, const ServerLimits &limit
 {
     m_socket->setParent(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // A peer that vanished without closing is found out eventually.
+    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     // Bounded input: the system holds back what does not fit.
     m_socket->setReadBufferSize(64 * 1024);
     m_rateClock.start();

@@ -77,9 +77,8 @@ WebServer::~WebServer() { stop(); }
 
 QString WebServer::base() const
 {
-    if (!m_config.publicBase.isEmpty())
-        return m_config.publicBase;
-    return QStringLiteral("http://%1:%2").arg(m_config.listenAddress).arg(m_port);
+    const QString host = m_config.publicHost.isEmpty() ? m_config.listenAddress : m_config.publicHost;
+    return QStringLiteral("http://%1:%2").arg(host).arg(m_port);
 }
 
 bool WebServer::start(QString &error)

@@ -27,7 +27,7 @@ struct WebConfig {
     QString serverVersion = QStringLiteral("1.0");
     QString picturesFolder;
     QString photosFolder;
-    QString publicBase;              // "http://host:port" for photo addresses; empty = from the bound port
+    QString publicHost;              // host in picture and photo addresses; empty = listenAddress
     qint64 maxPhotoBytes = 1 << 20;
 };
 
