@@ -20,12 +20,16 @@
 
 using namespace qor::server;
 
-namespace {
+namespace
+{
 
 std::atomic<bool> g_stopSignal{false};
 constexpr int kRestartExitCode = 75;
 
-void onSignal(int) { g_stopSignal = true; }
+void onSignal(int)
+{
+    g_stopSignal = true;
+}
 
 int fail(const QString &text)
 {
@@ -58,7 +62,8 @@ int run(int argc, char **argv)
     if (!generated.isEmpty())
         std::printf("Created the administrator account \"%s\" with the password: %s\n"
                     "(shown only this once; set QOR_ADMIN_PASSWORD before the first start to choose it)\n",
-                    qPrintable(qEnvironmentVariable("QOR_ADMIN_NAME", QStringLiteral("admin"))), qPrintable(generated));
+                    qPrintable(qEnvironmentVariable("QOR_ADMIN_NAME", QStringLiteral("admin"))),
+                    qPrintable(generated));
 
     if (!QFileInfo::exists(options.roomsFile) && !writeSampleRooms(options.roomsFile, error))
         return fail(QStringLiteral("rooms file %1: %2").arg(options.roomsFile, error));
@@ -94,9 +99,8 @@ int run(int argc, char **argv)
     std::printf("Clients use the web host %s:%u\n", qPrintable(options.advertisedHost()), webServer.port());
     std::fflush(stdout);
 
-    QObject::connect(&server, &GameServer::stopRequested, &app, [](int mode) {
-        QCoreApplication::exit(mode == 1 ? 0 : kRestartExitCode);
-    });
+    QObject::connect(&server, &GameServer::stopRequested, &app,
+                     [](int mode) { QCoreApplication::exit(mode == 1 ? 0 : kRestartExitCode); });
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);

@@ -34,11 +34,15 @@
 using namespace qor;
 using Clock = std::chrono::steady_clock;
 
-namespace {
+namespace
+{
 
 constexpr int kUsersPerRoom = 10;
 
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double msSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 QByteArray frame(ClientCode code, int32_t a, int32_t b, int32_t c, uint8_t arg8, const QByteArray &payload)
 {
@@ -102,7 +106,8 @@ double procCpuSeconds(qint64 pid)
     const QByteArray text = f.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     // utime and stime are fields 14 and 15 of the whole line (12, 13 here).
-    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+           double(sysconf(_SC_CLK_TCK));
 }
 
 Result runLoad(int count, int seconds)
@@ -116,27 +121,44 @@ Result runLoad(int count, int seconds)
         f.open(QIODevice::WriteOnly);
         QTextStream s(&f);
         for (int r = 1; r <= rooms; ++r)
-            s << "[room" << r << "]\nname=Room " << r << "\nmax_users=" << kUsersPerRoom << "\naccess=open\n\n";
+            s << "[room" << r << "]\nname=Room " << r << "\nmax_users=" << kUsersPerRoom
+              << "\naccess=open\n\n";
     }
     QProcess server;
     server.setWorkingDirectory(dir.path());
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(QStringLiteral(QOR_SERVER_PROGRAM),
-                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--http-port"), QStringLiteral("0"),
-                  QStringLiteral("--max-per-address"), QStringLiteral("5000"), QStringLiteral("--max-connections"),
-                  QStringLiteral("5000"), QStringLiteral("--commands-per-second"), QStringLiteral("1000"),
-                  QStringLiteral("--hash-cost"), QStringLiteral("minimum"), QStringLiteral("--prepare-seconds"),
-                  QStringLiteral("1"), QStringLiteral("--picture-seconds"), QStringLiteral("2"),
-                  QStringLiteral("--voting-seconds"), QStringLiteral("1"), QStringLiteral("--captions-seconds"),
-                  QStringLiteral("1"), QStringLiteral("--ending-seconds"), QStringLiteral("1"),
-                  QStringLiteral("--rounds"), QStringLiteral("3")});
+    server.start(QStringLiteral(QOR_SERVER_PROGRAM), {QStringLiteral("--port"),
+                                                      QStringLiteral("0"),
+                                                      QStringLiteral("--http-port"),
+                                                      QStringLiteral("0"),
+                                                      QStringLiteral("--max-per-address"),
+                                                      QStringLiteral("5000"),
+                                                      QStringLiteral("--max-connections"),
+                                                      QStringLiteral("5000"),
+                                                      QStringLiteral("--commands-per-second"),
+                                                      QStringLiteral("1000"),
+                                                      QStringLiteral("--hash-cost"),
+                                                      QStringLiteral("minimum"),
+                                                      QStringLiteral("--prepare-seconds"),
+                                                      QStringLiteral("1"),
+                                                      QStringLiteral("--picture-seconds"),
+                                                      QStringLiteral("2"),
+                                                      QStringLiteral("--voting-seconds"),
+                                                      QStringLiteral("1"),
+                                                      QStringLiteral("--captions-seconds"),
+                                                      QStringLiteral("1"),
+                                                      QStringLiteral("--ending-seconds"),
+                                                      QStringLiteral("1"),
+                                                      QStringLiteral("--rounds"),
+                                                      QStringLiteral("3")});
     QByteArray banner;
     int port = 0;
     const auto started = Clock::now();
     while (port == 0 && msSince(started) < 20000) {
         server.waitForReadyRead(200);
         banner += server.readAll();
-        const auto m = QRegularExpression(QStringLiteral("game server on [0-9.]+:(\\d+)")).match(QString::fromUtf8(banner));
+        const auto m = QRegularExpression(QStringLiteral("game server on [0-9.]+:(\\d+)"))
+                           .match(QString::fromUtf8(banner));
         if (m.hasMatch())
             port = m.captured(1).toInt();
     }
@@ -162,7 +184,8 @@ Result runLoad(int count, int seconds)
         ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         ::fcntl(c.fd, F_SETFL, O_NONBLOCK);
         const TLogonRecord logon = MakeLogonRecord(2, QStringLiteral("bot%1").arg(i), {});
-        c.out += frame(ClientCode::Logon, 0, 0, 0, 0, QByteArray(reinterpret_cast<const char *>(&logon), sizeof logon));
+        c.out += frame(ClientCode::Logon, 0, 0, 0, 0,
+                       QByteArray(reinterpret_cast<const char *>(&logon), sizeof logon));
         c.nextChat = Clock::now() + std::chrono::milliseconds(1000 + random.bounded(2000));
         fds[size_t(i)].fd = c.fd;
     }
@@ -187,15 +210,17 @@ Result runLoad(int count, int seconds)
             if (measuring && c.inRoom && Clock::now() >= c.nextChat) {
                 const int number = nextLine++;
                 lines[number] = Line{Clock::now(), roomSize(c.room), 0, 0};
-                c.out += frame(ClientCode::SendChat, c.room, 0, 0, mkRoom,
-                               MakeChatRecord(QString(), QString(), QStringLiteral("line %1 from bot").arg(number)));
+                c.out += frame(
+                    ClientCode::SendChat, c.room, 0, 0, mkRoom,
+                    MakeChatRecord(QString(), QString(), QStringLiteral("line %1 from bot").arg(number)));
                 c.nextChat = Clock::now() + std::chrono::milliseconds(1000 + random.bounded(2000));
             }
             if (c.gameId && !c.captionSent && Clock::now() >= c.captionAt) {
                 c.captionSent = true;
                 ++result.captions;
                 c.out += frame(ClientCode::SendCaption, c.room, c.id, c.gameId, 0,
-                               MakeCaptionRecord(c.gameId, c.id, QString(), 0, 100, QStringLiteral("caption of bot %1").arg(c.index)));
+                               MakeCaptionRecord(c.gameId, c.id, QString(), 0, 100,
+                                                 QStringLiteral("caption of bot %1").arg(c.index)));
             }
             fds[i].events = POLLIN | (c.out.isEmpty() ? 0 : POLLOUT);
         }
@@ -269,8 +294,11 @@ Result runLoad(int count, int seconds)
                     }
                     break;
                 }
-                case ServerCode::Winner: ++result.winners; break;
-                default: break;
+                case ServerCode::Winner:
+                    ++result.winners;
+                    break;
+                default:
+                    break;
                 }
                 pos += kHeaderSize + h.PayloadLength;
             }
@@ -314,8 +342,8 @@ int main(int argc, char **argv)
     for (int n : counts) {
         const Result r = runLoad(n, seconds);
         std::printf("%8d %8.1f %10.1f %10.1f %10.2f %10.2f %10.2f %7d %8d %6d %7d\n", r.clients, r.cpuPercent,
-                    double(r.rssKb) / 1024.0, double(r.peakKb) / 1024.0, r.medianMs, r.p99Ms, r.maxMs, r.lines,
-                    r.captions, r.votes, r.winners);
+                    double(r.rssKb) / 1024.0, double(r.peakKb) / 1024.0, r.medianMs, r.p99Ms, r.maxMs,
+                    r.lines, r.captions, r.votes, r.winners);
         std::fflush(stdout);
     }
     return 0;

@@ -5,8 +5,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace qor::server {
-namespace {
+namespace qor::server
+{
+namespace
+{
 
 QAtomicInt g_connectionCounter;
 
@@ -96,7 +98,8 @@ bool AccountStore::open(const QString &path, QString &error)
 std::optional<Account> AccountStore::findByName(const QString &name) const
 {
     QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT %1 FROM accounts WHERE name = ? COLLATE NOCASE").arg(QLatin1String(kColumns)));
+    q.prepare(
+        QStringLiteral("SELECT %1 FROM accounts WHERE name = ? COLLATE NOCASE").arg(QLatin1String(kColumns)));
     q.addBindValue(name);
     if (q.exec() && q.next())
         return readAccount(q);
@@ -121,12 +124,13 @@ int AccountStore::administratorCount() const
     return 0;
 }
 
-std::optional<Account> AccountStore::create(const QString &name, const QByteArray &passwordHash, quint8 accountType,
-                                            double registered, qint32 timeZoneBias)
+std::optional<Account> AccountStore::create(const QString &name, const QByteArray &passwordHash,
+                                            quint8 accountType, double registered, qint32 timeZoneBias)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("INSERT INTO accounts (name, account_type, password_hash, registered, time_zone_bias) "
-                             "VALUES (?, ?, ?, ?, ?)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO accounts (name, account_type, password_hash, registered, time_zone_bias) "
+                       "VALUES (?, ?, ?, ?, ?)"));
     q.addBindValue(name);
     q.addBindValue(int(accountType));
     q.addBindValue(passwordHash);
@@ -140,7 +144,8 @@ std::optional<Account> AccountStore::create(const QString &name, const QByteArra
 bool AccountStore::updateProfile(const Account &a)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("UPDATE accounts SET full_name = ?, contact_info = ?, about = ?, time_zone_bias = ? WHERE id = ?"));
+    q.prepare(QStringLiteral(
+        "UPDATE accounts SET full_name = ?, contact_info = ?, about = ?, time_zone_bias = ? WHERE id = ?"));
     q.addBindValue(a.fullName);
     q.addBindValue(a.contactInfo);
     q.addBindValue(a.about);
@@ -188,8 +193,9 @@ bool AccountStore::setLastLogged(qint32 id, double when)
 bool AccountStore::addStats(qint32 id, int points, int tokens, int captionsSent, int captionsWon)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("UPDATE accounts SET points = points + ?, tokens = tokens + ?, "
-                             "captions_sent = captions_sent + ?, captions_won = captions_won + ? WHERE id = ?"));
+    q.prepare(
+        QStringLiteral("UPDATE accounts SET points = points + ?, tokens = tokens + ?, "
+                       "captions_sent = captions_sent + ?, captions_won = captions_won + ? WHERE id = ?"));
     q.addBindValue(points);
     q.addBindValue(tokens);
     q.addBindValue(captionsSent);

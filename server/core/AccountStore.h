@@ -8,7 +8,8 @@
 #include <QString>
 #include <optional>
 
-namespace qor::server {
+namespace qor::server
+{
 
 struct Account {
     qint32 id = -1;
@@ -30,8 +31,9 @@ struct Account {
     bool banned = false;
 };
 
-class AccountStore {
-public:
+class AccountStore
+{
+  public:
     AccountStore();
     ~AccountStore();
     AccountStore(const AccountStore &) = delete;
@@ -49,7 +51,7 @@ public:
     // name is taken or the database fails.
     std::optional<Account> create(const QString &name, const QByteArray &passwordHash, quint8 accountType,
                                   double registered, qint32 timeZoneBias);
-    bool updateProfile(const Account &account);  // full name, contact, about, bias
+    bool updateProfile(const Account &account); // full name, contact, about, bias
     bool setPasswordHash(qint32 id, const QByteArray &hash);
     bool setPhoto(qint32 id, const QString &photo);
     bool setBanned(const QString &name, bool banned);
@@ -57,7 +59,7 @@ public:
     // Adds to the counters in one statement (round and game results).
     bool addStats(qint32 id, int points, int tokens, int captionsSent, int captionsWon);
 
-private:
+  private:
     QString m_connection;
 };
 

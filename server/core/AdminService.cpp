@@ -8,7 +8,8 @@
 #include "core/WireOut.h"
 #include "protocol/QorCommand.h"
 
-namespace qor::server {
+namespace qor::server
+{
 
 AdminService::AdminService(ServerContext &context, RoomDirectory &rooms, LogonService &logon, QObject *parent)
     : QObject(parent), m_context(context), m_rooms(rooms), m_logon(logon)
@@ -58,18 +59,36 @@ void AdminService::handle(Session &session, const TQorCommand &command)
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     switch (code) {
-    case ClientCode::RequestIp: requestIp(session, name); break;
-    case ClientCode::Kick: kick(session, name); break;
-    case ClientCode::Ban: ban(session, name); break;
-    case ClientCode::KickBan: kickBan(session, name); break;
-    case ClientCode::Unban: unban(session, name); break;
-    case ClientCode::Uptime: uptime(session); break;
-    case ClientCode::BootAll: bootAll(session); break;
-    case ClientCode::ServerControl: serverControl(session, command); break;
-    default: break;
+    case ClientCode::RequestIp:
+        requestIp(session, name);
+        break;
+    case ClientCode::Kick:
+        kick(session, name);
+        break;
+    case ClientCode::Ban:
+        ban(session, name);
+        break;
+    case ClientCode::KickBan:
+        kickBan(session, name);
+        break;
+    case ClientCode::Unban:
+        unban(session, name);
+        break;
+    case ClientCode::Uptime:
+        uptime(session);
+        break;
+    case ClientCode::BootAll:
+        bootAll(session);
+        break;
+    case ClientCode::ServerControl:
+        serverControl(session, command);
+        break;
+    default:
+        break;
     }
 }
 
@@ -159,9 +178,12 @@ void AdminService::kickBan(Session &session, const QString &name)
         return;
     }
     room->addKickBan(target->name(), session.id());
-    m_context.sendError(*target, QStringLiteral("You were kicked from the room %1 by %2").arg(room->name(), session.name()));
+    m_context.sendError(
+        *target, QStringLiteral("You were kicked from the room %1 by %2").arg(room->name(), session.name()));
     m_rooms.leave(*target, true);
-    m_rooms.notice(*room, QStringLiteral("%1 was kicked and banned from the room by %2").arg(target->name(), session.name()));
+    m_rooms.notice(
+        *room,
+        QStringLiteral("%1 was kicked and banned from the room by %2").arg(target->name(), session.name()));
 }
 
 void AdminService::unban(Session &session, const QString &name)

@@ -7,29 +7,33 @@
 #include <QObject>
 #include <QTimer>
 
-namespace qor {
+namespace qor
+{
 class TQorCommand;
 }
 
-namespace qor::server {
+namespace qor::server
+{
 
 class LogonService;
 class RoomDirectory;
 class ServerContext;
 struct Session;
 
-class AdminService : public QObject {
+class AdminService : public QObject
+{
     Q_OBJECT
-public:
-    AdminService(ServerContext &context, RoomDirectory &rooms, LogonService &logon, QObject *parent = nullptr);
+  public:
+    AdminService(ServerContext &context, RoomDirectory &rooms, LogonService &logon,
+                 QObject *parent = nullptr);
 
     void handle(Session &session, const TQorCommand &command);
 
-signals:
+  signals:
     // The server should stop: mode 0 restart, 1 shutdown, 2 reboot.
     void stopRequested(int mode);
 
-private:
+  private:
     bool requireAdmin(Session &session);
     void requestIp(Session &session, const QString &name);
     void kick(Session &session, const QString &name);

@@ -6,7 +6,8 @@
 #include "core/WireOut.h"
 #include "protocol/QorCommand.h"
 
-namespace qor::server {
+namespace qor::server
+{
 
 QString readNamePayload(const TQorCommand &command, bool &ok)
 {
@@ -55,9 +56,11 @@ void ChatService::chat(Session &session, const TQorCommand &command)
                                                       : QStringLiteral("User %1 is not online").arg(to));
             return;
         }
-        m_context.send(*target, chatFrame(kind, target->roomId, session.id(), session.name(), target->name(), text));
+        m_context.send(*target,
+                       chatFrame(kind, target->roomId, session.id(), session.name(), target->name(), text));
         if (kind == kPrivateMessage)
-            m_context.send(session, chatFrame(kind, session.roomId, session.id(), QStringLiteral("self"), target->name(), text));
+            m_context.send(session, chatFrame(kind, session.roomId, session.id(), QStringLiteral("self"),
+                                              target->name(), text));
         return;
     }
     case kBroadcastMessage: {

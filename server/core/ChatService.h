@@ -5,11 +5,13 @@
 
 #include <QString>
 
-namespace qor {
+namespace qor
+{
 class TQorCommand;
 }
 
-namespace qor::server {
+namespace qor::server
+{
 
 class RoomDirectory;
 class ServerContext;
@@ -19,8 +21,9 @@ struct Session;
 // text[128]; empty when the payload is too short.
 QString readNamePayload(const TQorCommand &command, bool &ok);
 
-class ChatService {
-public:
+class ChatService
+{
+  public:
     ChatService(ServerContext &context, RoomDirectory &rooms);
 
     void chat(Session &session, const TQorCommand &command);
@@ -28,7 +31,7 @@ public:
     void whereis(Session &session, const TQorCommand &command);
     void setAway(Session &session, const TQorCommand &command);
 
-private:
+  private:
     ServerContext &m_context;
     RoomDirectory &m_rooms;
 };

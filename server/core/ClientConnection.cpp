@@ -5,7 +5,8 @@
 #include <QDebug>
 #include <cstring>
 
-namespace qor::server {
+namespace qor::server
+{
 
 bool StampHistory::remember(double stamp)
 {
@@ -24,7 +25,8 @@ bool StampHistory::remember(double stamp)
     return true;
 }
 
-ClientConnection::ClientConnection(QTcpSocket *socket, const ServerLimits &limits, quint64 id, QObject *parent)
+ClientConnection::ClientConnection(QTcpSocket *socket, const ServerLimits &limits, quint64 id,
+                                   QObject *parent)
     : QObject(parent), m_socket(socket), m_limits(limits), m_id(id), m_peer(socket->peerAddress()),
       m_tokens(limits.commandBurst)
 {
@@ -55,7 +57,10 @@ void ClientConnection::setHandlers(CommandHandler onCommand, CloseHandler onClos
         QMetaObject::invokeMethod(this, &ClientConnection::onReadyRead, Qt::QueuedConnection);
 }
 
-qint64 ClientConnection::bytesQueued() const { return m_closed ? 0 : m_socket->bytesToWrite(); }
+qint64 ClientConnection::bytesQueued() const
+{
+    return m_closed ? 0 : m_socket->bytesToWrite();
+}
 
 void ClientConnection::send(const QByteArray &frame)
 {

@@ -20,25 +20,28 @@
 #include <deque>
 #include <functional>
 
-namespace qor::server {
+namespace qor::server
+{
 
 // The stamps of the commands a connection acted on recently: a command whose
 // stamp is here is a resend (the client got no confirmation in time).
-class StampHistory {
-public:
+class StampHistory
+{
+  public:
     explicit StampHistory(int capacity = 256) : m_capacity(capacity) {}
     // True when the stamp was new (and is now remembered).
     bool remember(double stamp);
 
-private:
+  private:
     int m_capacity;
     std::deque<double> m_order;
     QHash<quint64, int> m_seen;
 };
 
-class ClientConnection : public QObject {
+class ClientConnection : public QObject
+{
     Q_OBJECT
-public:
+  public:
     using CommandHandler = std::function<void(ClientConnection &, const TQorCommand &)>;
     using CloseHandler = std::function<void(ClientConnection &)>;
 
@@ -65,7 +68,7 @@ public:
 
     qint64 bytesQueued() const;
 
-private:
+  private:
     void onReadyRead();
     void handleFrame(const TQorCommand &command);
     bool takeRateToken();

@@ -10,11 +10,13 @@
 #include <QUrl>
 #include <cmath>
 
-namespace qor::server {
+namespace qor::server
+{
 
 qint32 GameRound::s_nextGameId = 1;
 
-namespace {
+namespace
+{
 constexpr int kMaxCaption = 300; // what the caption editor allows
 }
 
@@ -25,9 +27,15 @@ GameRound::GameRound(ServerContext &context, Room &room, PictureLibrary &picture
 
 GameRound::~GameRound() = default;
 
-bool GameRound::enoughPlayers() const { return m_room.members().size() >= m_context.options().minPlayers; }
+bool GameRound::enoughPlayers() const
+{
+    return m_room.members().size() >= m_context.options().minPlayers;
+}
 
-bool GameRound::isFinalRound() const { return m_roundIndex >= m_context.options().roundsPerGame - 1; }
+bool GameRound::isFinalRound() const
+{
+    return m_roundIndex >= m_context.options().roundsPerGame - 1;
+}
 
 int GameRound::captionOf(qint32 userId) const
 {
@@ -148,10 +156,18 @@ void GameRound::advance()
         else
             goIdle();
         break;
-    case GamePhase::Picture: startVoting(); break;
-    case GamePhase::Voting: showResults(); break;
-    case GamePhase::Captions: announceWinner(); break;
-    case GamePhase::Ending: afterEnding(); break;
+    case GamePhase::Picture:
+        startVoting();
+        break;
+    case GamePhase::Voting:
+        showResults();
+        break;
+    case GamePhase::Captions:
+        announceWinner();
+        break;
+    case GamePhase::Ending:
+        afterEnding();
+        break;
     }
 }
 
@@ -162,7 +178,8 @@ void GameRound::startRound()
     m_votes.clear();
     m_winner.clear();
     const QString file = m_pictures.pick();
-    m_pictureUrl = m_context.webBase + QStringLiteral("/qor/pictures/") + QString::fromLatin1(QUrl::toPercentEncoding(file));
+    m_pictureUrl = m_context.webBase + QStringLiteral("/qor/pictures/") +
+                   QString::fromLatin1(QUrl::toPercentEncoding(file));
     enterPhase(GamePhase::Picture, m_context.options().phases.pictureMs);
 }
 
@@ -235,7 +252,8 @@ void GameRound::announceWinner()
         qint32 winnerId = 0;
         int top = 0;
         for (auto it = m_scores.cbegin(); it != m_scores.cend(); ++it) {
-            if (it.value() > top || (it.value() == top && top > 0 && m_scoredAt.value(it.key()) < m_scoredAt.value(winnerId))) {
+            if (it.value() > top ||
+                (it.value() == top && top > 0 && m_scoredAt.value(it.key()) < m_scoredAt.value(winnerId))) {
                 top = it.value();
                 winnerId = it.key();
             }
@@ -296,7 +314,8 @@ QByteArray GameRound::captionsPayload(bool withVotes) const
     appendInt32(out, 0);
     appendInt32(out, int32_t(m_captions.size()));
     for (const Caption &c : m_captions)
-        out.append(MakeCaptionRecord(m_gameId, c.authorId, c.author, withVotes ? c.votes : 0, c.typingSpeed, c.text));
+        out.append(MakeCaptionRecord(m_gameId, c.authorId, c.author, withVotes ? c.votes : 0, c.typingSpeed,
+                                     c.text));
     return out;
 }
 
@@ -318,7 +337,8 @@ void GameRound::sendCaption(Session &session, const TQorCommand &command)
         return;
     }
     if (caption.size() > kMaxCaption) {
-        m_context.sendError(session, QStringLiteral("A caption may have at most %1 characters").arg(kMaxCaption));
+        m_context.sendError(session,
+                            QStringLiteral("A caption may have at most %1 characters").arg(kMaxCaption));
         return;
     }
     if (captionOf(session.id()) >= 0) {
@@ -360,8 +380,8 @@ void GameRound::vote(Session &session, const TQorCommand &command)
     h.paramC = m_gameId;
     h.arg8 = uint8_t(index);
     // Not in voting, another round, no such caption or one's own caption.
-    if (m_phase != GamePhase::Voting || command.ParamC() != m_gameId || index >= m_captions.size()
-        || m_captions[index].authorId == session.id()) {
+    if (m_phase != GamePhase::Voting || command.ParamC() != m_gameId || index >= m_captions.size() ||
+        m_captions[index].authorId == session.id()) {
         m_context.send(session, serverFrame(ServerCode::VoteRejected, h));
         return;
     }

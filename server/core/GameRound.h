@@ -18,11 +18,13 @@
 #include <QString>
 #include <memory>
 
-namespace qor {
+namespace qor
+{
 class TQorCommand;
 }
 
-namespace qor::server {
+namespace qor::server
+{
 
 class PictureLibrary;
 class Room;
@@ -31,8 +33,9 @@ struct Session;
 
 enum class GamePhase : uint8_t { Idle = 0, Prepare = 1, Picture = 2, Voting = 3, Captions = 4, Ending = 5 };
 
-class GameRound {
-public:
+class GameRound
+{
+  public:
     GameRound(ServerContext &context, Room &room, PictureLibrary &pictures);
     ~GameRound();
 
@@ -58,7 +61,7 @@ public:
     // The game record as one user sees it (own flags filled when given).
     TGameRecord record(const Session *viewer) const;
 
-private:
+  private:
     struct Caption {
         qint32 authorId = 0;
         QString author;
@@ -98,7 +101,7 @@ private:
     QHash<qint32, int> m_scores;   // game points by user id
     QHash<qint32, int> m_scoredAt; // when the score was last raised (earlier wins a tie)
     int m_scoreSequence = 0;
-    QByteArray m_winner;           // the Winner payload of this round's ending
+    QByteArray m_winner; // the Winner payload of this round's ending
     QRandomGenerator m_random{QRandomGenerator::securelySeeded()};
     static qint32 s_nextGameId;
 };

@@ -14,7 +14,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
-namespace qor::server {
+namespace qor::server
+{
 
 GameServer::GameServer(const ServerOptions &options, AccountStore &accounts, PictureLibrary &pictures,
                        const QList<RoomConfig> &rooms, RoundTimerFactory timers, QObject *parent)
@@ -73,8 +74,8 @@ void GameServer::onNewConnection()
     while (QTcpSocket *socket = m_listener.nextPendingConnection()) {
         const QHostAddress peer = socket->peerAddress();
         const QString key = peer.toString();
-        if (m_connections.size() >= m_options.limits.maxConnections
-            || m_perAddress.value(key) >= m_options.limits.maxConnectionsPerAddress) {
+        if (m_connections.size() >= m_options.limits.maxConnections ||
+            m_perAddress.value(key) >= m_options.limits.maxConnectionsPerAddress) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -126,19 +127,41 @@ void GameServer::onCommand(ClientConnection &connection, const TQorCommand &comm
         return;
     }
     switch (code) {
-    case ClientCode::Logout: m_logon->logout(*session); break;
-    case ClientCode::SetAway: m_chat->setAway(*session, command); break;
-    case ClientCode::RequestRoomsList: m_roomService->roomsList(*session); break;
-    case ClientCode::JoinRoom: m_roomService->join(*session, command); break;
-    case ClientCode::LeaveRoom: m_roomService->leave(*session, command); break;
-    case ClientCode::RequestRoomUsers: m_roomService->roomUsers(*session, command); break;
-    case ClientCode::Whois: m_chat->whois(*session, command); break;
-    case ClientCode::Whereis: m_chat->whereis(*session, command); break;
-    case ClientCode::SendChat: m_chat->chat(*session, command); break;
+    case ClientCode::Logout:
+        m_logon->logout(*session);
+        break;
+    case ClientCode::SetAway:
+        m_chat->setAway(*session, command);
+        break;
+    case ClientCode::RequestRoomsList:
+        m_roomService->roomsList(*session);
+        break;
+    case ClientCode::JoinRoom:
+        m_roomService->join(*session, command);
+        break;
+    case ClientCode::LeaveRoom:
+        m_roomService->leave(*session, command);
+        break;
+    case ClientCode::RequestRoomUsers:
+        m_roomService->roomUsers(*session, command);
+        break;
+    case ClientCode::Whois:
+        m_chat->whois(*session, command);
+        break;
+    case ClientCode::Whereis:
+        m_chat->whereis(*session, command);
+        break;
+    case ClientCode::SendChat:
+        m_chat->chat(*session, command);
+        break;
     case ClientCode::SendCaption:
     case ClientCode::RetractCaption:
-    case ClientCode::SendVote: m_roomService->gameCommand(*session, command); break;
-    case ClientCode::SubmitUserInfo: m_profiles->submit(*session, command); break;
+    case ClientCode::SendVote:
+        m_roomService->gameCommand(*session, command);
+        break;
+    case ClientCode::SubmitUserInfo:
+        m_profiles->submit(*session, command);
+        break;
     case ClientCode::ServerControl:
     case ClientCode::RequestIp:
     case ClientCode::Kick:
@@ -146,8 +169,11 @@ void GameServer::onCommand(ClientConnection &connection, const TQorCommand &comm
     case ClientCode::Uptime:
     case ClientCode::BootAll:
     case ClientCode::KickBan:
-    case ClientCode::Unban: m_admin->handle(*session, command); break;
-    case ClientCode::Logon: break;
+    case ClientCode::Unban:
+        m_admin->handle(*session, command);
+        break;
+    case ClientCode::Logon:
+        break;
     }
 }
 

@@ -14,11 +14,13 @@
 #include <QTcpServer>
 #include <memory>
 
-namespace qor {
+namespace qor
+{
 class TQorCommand;
 }
 
-namespace qor::server {
+namespace qor::server
+{
 
 class AdminService;
 class ChatService;
@@ -29,9 +31,10 @@ class ProfileService;
 class RoomDirectory;
 class RoomService;
 
-class GameServer : public QObject {
+class GameServer : public QObject
+{
     Q_OBJECT
-public:
+  public:
     // The store and pictures must outlive the server. Without a timer
     // factory the game phases run on Qt timers.
     GameServer(const ServerOptions &options, AccountStore &accounts, PictureLibrary &pictures,
@@ -51,10 +54,10 @@ public:
     GameRound *game(qint32 roomId);
     int connectionCount() const { return int(m_connections.size()); }
 
-signals:
+  signals:
     void stopRequested(int mode); // 0 restart, 1 shutdown, 2 reboot
 
-private:
+  private:
     void onNewConnection();
     void onCommand(ClientConnection &connection, const TQorCommand &command);
     void onClosed(ClientConnection &connection);

@@ -11,12 +11,14 @@
 
 #include <QThreadPool>
 
-namespace qor::server {
+namespace qor::server
+{
 
 QString nameRefusal(const QString &name)
 {
-    static const QStringList reserved = {QStringLiteral("server"), QStringLiteral("self"), QStringLiteral("qor server"),
-                                         QStringLiteral("parser"), QStringLiteral("whereis"), QStringLiteral("ip"),
+    static const QStringList reserved = {QStringLiteral("server"),     QStringLiteral("self"),
+                                         QStringLiteral("qor server"), QStringLiteral("parser"),
+                                         QStringLiteral("whereis"),    QStringLiteral("ip"),
                                          QStringLiteral("none")};
     if (name.isEmpty())
         return QStringLiteral("A user name is needed");
@@ -50,7 +52,8 @@ QString LogonService::ensureAdministrator(AccountStore &store, HashCost cost, QS
         error = QStringLiteral("the account %1 exists but is no administrator").arg(name);
         return {};
     }
-    if (!store.create(name, hashPassword(password.left(16), cost), kAdministrator, wireNow(), localTimeZoneBias())) {
+    if (!store.create(name, hashPassword(password.left(16), cost), kAdministrator, wireNow(),
+                      localTimeZoneBias())) {
         error = QStringLiteral("cannot create the administrator account");
         return {};
     }
@@ -134,29 +137,34 @@ void LogonService::logonMember(Session &session, const QString &name, const QStr
     QThreadPool::globalInstance()->start([this, connection, storedHash, password, name, cost, exists] {
         const bool ok = exists ? verifyPassword(storedHash, password) : true;
         const QByteArray newHash = exists ? QByteArray() : hashPassword(password, cost);
-        QMetaObject::invokeMethod(this, [this, connection, ok, newHash, name, exists] {
-            Session *session = m_context.sessionByConnectionId(connection);
-            if (!session)
-                return;
-            session->busy = false;
-            if (!ok) {
-                m_context.sendError(*session, QStringLiteral("Wrong password"));
-                return;
-            }
-            std::optional<Account> account = m_context.accounts().findByName(name);
-            if (!exists) {
-                if (account || newHash.isEmpty()) {
-                    m_context.sendError(*session, QStringLiteral("The name %1 is taken; choose another one").arg(name));
+        QMetaObject::invokeMethod(
+            this,
+            [this, connection, ok, newHash, name, exists] {
+                Session *session = m_context.sessionByConnectionId(connection);
+                if (!session)
+                    return;
+                session->busy = false;
+                if (!ok) {
+                    m_context.sendError(*session, QStringLiteral("Wrong password"));
                     return;
                 }
-                account = m_context.accounts().create(name, newHash, kMember, wireNow(), 0);
-            }
-            if (!account) {
-                m_context.sendError(*session, QStringLiteral("The account cannot be read; try again later"));
-                return;
-            }
-            complete(*session, *account);
-        }, Qt::QueuedConnection);
+                std::optional<Account> account = m_context.accounts().findByName(name);
+                if (!exists) {
+                    if (account || newHash.isEmpty()) {
+                        m_context.sendError(
+                            *session, QStringLiteral("The name %1 is taken; choose another one").arg(name));
+                        return;
+                    }
+                    account = m_context.accounts().create(name, newHash, kMember, wireNow(), 0);
+                }
+                if (!account) {
+                    m_context.sendError(*session,
+                                        QStringLiteral("The account cannot be read; try again later"));
+                    return;
+                }
+                complete(*session, *account);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -167,8 +175,9 @@ void LogonService::complete(Session &session, Account account)
         if (previous != &session) {
             // Most often the old connection died unnoticed: the room waits.
             if (!previous->isGuest() && previous->roomId > 0)
-                m_rejoin.insert(account.name.toLower(),
-                                Rejoin{previous->roomId, m_context.nowMs() + m_context.options().limits.rejoinWindowMs});
+                m_rejoin.insert(
+                    account.name.toLower(),
+                    Rejoin{previous->roomId, m_context.nowMs() + m_context.options().limits.rejoinWindowMs});
             dropUser(*previous, QStringLiteral("You have logged on from another place"));
         }
     }

@@ -13,11 +13,13 @@
 #include <QSet>
 #include <QString>
 
-namespace qor {
+namespace qor
+{
 class TQorCommand;
 }
 
-namespace qor::server {
+namespace qor::server
+{
 
 class ClientConnection;
 class RoomDirectory;
@@ -27,9 +29,10 @@ struct Session;
 // Why a user name cannot be used; empty when it can.
 QString nameRefusal(const QString &name);
 
-class LogonService : public QObject {
+class LogonService : public QObject
+{
     Q_OBJECT
-public:
+  public:
     LogonService(ServerContext &context, RoomDirectory &rooms, QObject *parent = nullptr);
 
     void logon(Session &session, const TQorCommand &command);
@@ -47,7 +50,7 @@ public:
     // administrator exists already).
     static QString ensureAdministrator(AccountStore &store, HashCost cost, QString &error);
 
-private:
+  private:
     void logonGuest(Session &session, const QString &name);
     void logonMember(Session &session, const QString &name, const QString &password);
     void complete(Session &session, Account account);

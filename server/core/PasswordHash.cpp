@@ -2,9 +2,13 @@
 
 #include <sodium.h>
 
-namespace qor::server {
+namespace qor::server
+{
 
-bool initPasswordHashing() { return sodium_init() >= 0; }
+bool initPasswordHashing()
+{
+    return sodium_init() >= 0;
+}
 
 QByteArray hashPassword(const QString &password, HashCost cost)
 {
@@ -19,7 +23,8 @@ QByteArray hashPassword(const QString &password, HashCost cost)
     }
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, utf8.constData(), size_t(utf8.size()), ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    if (crypto_pwhash_str_alg(out, utf8.constData(), size_t(utf8.size()), ops, mem,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
         return {};
     return QByteArray(out);
 }

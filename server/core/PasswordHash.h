@@ -8,7 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace qor::server {
+namespace qor::server
+{
 
 // Must run once before any hash (sodium_init); false when libsodium fails.
 bool initPasswordHashing();

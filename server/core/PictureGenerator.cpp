@@ -6,10 +6,15 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 
-namespace qor::server {
-namespace {
+namespace qor::server
+{
+namespace
+{
 
-QColor hue(QRandomGenerator &r, int s = 160, int v = 230) { return QColor::fromHsv(int(r.bounded(360)), s, v); }
+QColor hue(QRandomGenerator &r, int s = 160, int v = 230)
+{
+    return QColor::fromHsv(int(r.bounded(360)), s, v);
+}
 
 void drawCharacter(QPainter &p, QRandomGenerator &r, QPointF at, double size)
 {
@@ -45,9 +50,16 @@ void drawCharacter(QPainter &p, QRandomGenerator &r, QPointF at, double size)
     p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap));
     const QPointF m(at.x(), bodyRect.top() + size * 0.68);
     switch (r.bounded(3)) {
-    case 0: p.drawArc(QRectF(m.x() - size / 5, m.y() - size / 8, size / 2.5, size / 5), 200 * 16, 140 * 16); break;
-    case 1: p.setBrush(QColor(120, 20, 20)); p.drawEllipse(m, size / 12, size / 9); break;
-    default: p.drawLine(QPointF(m.x() - size / 6, m.y()), QPointF(m.x() + size / 6, m.y() + size / 20)); break;
+    case 0:
+        p.drawArc(QRectF(m.x() - size / 5, m.y() - size / 8, size / 2.5, size / 5), 200 * 16, 140 * 16);
+        break;
+    case 1:
+        p.setBrush(QColor(120, 20, 20));
+        p.drawEllipse(m, size / 12, size / 9);
+        break;
+    default:
+        p.drawLine(QPointF(m.x() - size / 6, m.y()), QPointF(m.x() + size / 6, m.y() + size / 20));
+        break;
     }
     // Sometimes a hat
     if (r.bounded(2) == 0) {
@@ -133,7 +145,8 @@ QImage drawScene(quint32 seed, int width, int height)
     QPainterPath ground;
     ground.moveTo(0, horizon);
     for (int x = 0; x <= width; x += width / 4)
-        ground.quadTo(x + width / 8.0, horizon - 20 + r.bounded(40), x + width / 4.0, horizon + r.bounded(10));
+        ground.quadTo(x + width / 8.0, horizon - 20 + r.bounded(40), x + width / 4.0,
+                      horizon + r.bounded(10));
     ground.lineTo(width, height);
     ground.lineTo(0, height);
     ground.closeSubpath();

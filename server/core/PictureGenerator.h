@@ -6,7 +6,8 @@
 #include <QImage>
 #include <QString>
 
-namespace qor::server {
+namespace qor::server
+{
 
 QImage drawScene(quint32 seed, int width = 480, int height = 360);
 

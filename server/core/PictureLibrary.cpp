@@ -4,16 +4,18 @@
 
 #include <QDir>
 
-namespace qor::server {
+namespace qor::server
+{
 
 bool isServablePictureName(const QString &name)
 {
-    if (name.isEmpty() || name.size() > 100 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1String("..")))
+    if (name.isEmpty() || name.size() > 100 || name.contains(QLatin1Char('/')) ||
+        name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')) ||
+        name.contains(QLatin1String("..")))
         return false;
     const QString lower = name.toLower();
-    return lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg"))
-        || lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".gif"));
+    return lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")) ||
+           lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".gif"));
 }
 
 bool PictureLibrary::load(const QString &folder, QString &error)

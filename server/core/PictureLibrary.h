@@ -8,10 +8,12 @@
 #include <QString>
 #include <QStringList>
 
-namespace qor::server {
+namespace qor::server
+{
 
-class PictureLibrary {
-public:
+class PictureLibrary
+{
+  public:
     // Scans the folder (created when missing); generates our pictures when
     // it has none. False with a message when nothing can be served.
     bool load(const QString &folder, QString &error);
@@ -21,7 +23,7 @@ public:
     // A file name different from the previous pick (when there is a choice).
     QString pick();
 
-private:
+  private:
     QString m_folder;
     QStringList m_files;
     QString m_last;

@@ -8,9 +8,12 @@
 
 #include <QThreadPool>
 
-namespace qor::server {
+namespace qor::server
+{
 
-ProfileService::ProfileService(ServerContext &context, QObject *parent) : QObject(parent), m_context(context) {}
+ProfileService::ProfileService(ServerContext &context, QObject *parent) : QObject(parent), m_context(context)
+{
+}
 
 void ProfileService::submit(Session &session, const TQorCommand &command)
 {
@@ -24,8 +27,8 @@ void ProfileService::submit(Session &session, const TQorCommand &command)
         session.connection->protocolError(QStringLiteral("Malformed profile"));
         return;
     }
-    if (command.ParamB() != session.id() || record.Id != session.id()
-        || record.Name.Get().trimmed().compare(session.name(), Qt::CaseInsensitive) != 0) {
+    if (command.ParamB() != session.id() || record.Id != session.id() ||
+        record.Name.Get().trimmed().compare(session.name(), Qt::CaseInsensitive) != 0) {
         m_context.sendError(session, QStringLiteral("You can only change your own profile"));
         return;
     }
@@ -46,33 +49,40 @@ void ProfileService::submit(Session &session, const TQorCommand &command)
     const quint64 connection = session.connection->id();
     QThreadPool::globalInstance()->start([this, connection, hash, password, newPassword, cost, record] {
         const bool ok = verifyPassword(hash, password);
-        const QByteArray newHash = ok && !newPassword.isEmpty() ? hashPassword(newPassword, cost) : QByteArray();
-        QMetaObject::invokeMethod(this, [this, connection, ok, newHash, newPassword, record] {
-            Session *session = m_context.sessionByConnectionId(connection);
-            if (!session)
-                return;
-            session->busy = false;
-            if (!session->loggedOn)
-                return;
-            if (!ok) {
-                m_context.sendError(*session, QStringLiteral("Wrong password; the profile was not changed"));
-                return;
-            }
-            if (!newPassword.isEmpty() && (newHash.isEmpty() || !m_context.accounts().setPasswordHash(session->id(), newHash))) {
-                m_context.sendError(*session, QStringLiteral("The new password could not be stored"));
-                return;
-            }
-            Account &a = session->account;
-            a.fullName = record.FullName.Get();
-            a.contactInfo = record.ContactInfo.Get();
-            a.about = record.About.Get();
-            a.timeZoneBias = qBound(-24 * 60, int(record.TimeZoneBias), 24 * 60);
-            if (!m_context.accounts().updateProfile(a)) {
-                m_context.sendError(*session, QStringLiteral("The profile could not be stored"));
-                return;
-            }
-            m_context.send(*session, serverFrame(ServerCode::OwnUserInfo, {}, recordBytes(m_context.brief(a))));
-        }, Qt::QueuedConnection);
+        const QByteArray newHash =
+            ok && !newPassword.isEmpty() ? hashPassword(newPassword, cost) : QByteArray();
+        QMetaObject::invokeMethod(
+            this,
+            [this, connection, ok, newHash, newPassword, record] {
+                Session *session = m_context.sessionByConnectionId(connection);
+                if (!session)
+                    return;
+                session->busy = false;
+                if (!session->loggedOn)
+                    return;
+                if (!ok) {
+                    m_context.sendError(*session,
+                                        QStringLiteral("Wrong password; the profile was not changed"));
+                    return;
+                }
+                if (!newPassword.isEmpty() &&
+                    (newHash.isEmpty() || !m_context.accounts().setPasswordHash(session->id(), newHash))) {
+                    m_context.sendError(*session, QStringLiteral("The new password could not be stored"));
+                    return;
+                }
+                Account &a = session->account;
+                a.fullName = record.FullName.Get();
+                a.contactInfo = record.ContactInfo.Get();
+                a.about = record.About.Get();
+                a.timeZoneBias = qBound(-24 * 60, int(record.TimeZoneBias), 24 * 60);
+                if (!m_context.accounts().updateProfile(a)) {
+                    m_context.sendError(*session, QStringLiteral("The profile could not be stored"));
+                    return;
+                }
+                m_context.send(*session,
+                               serverFrame(ServerCode::OwnUserInfo, {}, recordBytes(m_context.brief(a))));
+            },
+            Qt::QueuedConnection);
     });
 }
 

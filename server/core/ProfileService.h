@@ -6,18 +6,21 @@
 
 #include <QObject>
 
-namespace qor {
+namespace qor
+{
 class TQorCommand;
 }
 
-namespace qor::server {
+namespace qor::server
+{
 
 class ServerContext;
 struct Session;
 
-class ProfileService : public QObject {
+class ProfileService : public QObject
+{
     Q_OBJECT
-public:
+  public:
     explicit ProfileService(ServerContext &context, QObject *parent = nullptr);
 
     void submit(Session &session, const TQorCommand &command);
@@ -27,7 +30,7 @@ public:
     qint32 uploadAccount(const QString &name, QByteArray &passwordHash);
     void setPhoto(qint32 userId, const QString &address);
 
-private:
+  private:
     ServerContext &m_context;
 };
 

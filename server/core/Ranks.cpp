@@ -2,7 +2,8 @@
 
 #include "protocol/TextTables.h"
 
-namespace qor::server {
+namespace qor::server
+{
 
 Rank rankFor(int tokens, quint8 accountType)
 {

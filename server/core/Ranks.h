@@ -3,7 +3,8 @@
 
 #include <QString>
 
-namespace qor::server {
+namespace qor::server
+{
 
 struct Rank {
     int index = -1;

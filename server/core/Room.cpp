@@ -2,13 +2,17 @@
 
 #include "core/GameRound.h"
 
-namespace qor::server {
+namespace qor::server
+{
 
 Room::Room(const RoomConfig &config, bool isLobby) : m_config(config), m_isLobby(isLobby) {}
 
 Room::~Room() = default;
 
-void Room::setGame(std::unique_ptr<GameRound> game) { m_game = std::move(game); }
+void Room::setGame(std::unique_ptr<GameRound> game)
+{
+    m_game = std::move(game);
+}
 
 void Room::dropKickBansBy(qint32 userId)
 {

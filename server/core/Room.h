@@ -11,12 +11,14 @@
 #include <QList>
 #include <memory>
 
-namespace qor::server {
+namespace qor::server
+{
 
 class GameRound;
 
-class Room {
-public:
+class Room
+{
+  public:
     Room(const RoomConfig &config, bool isLobby);
     ~Room();
 
@@ -41,7 +43,7 @@ public:
 
     TRoomRecord record() const;
 
-private:
+  private:
     RoomConfig m_config;
     bool m_isLobby;
     QList<Session *> m_members;

@@ -4,7 +4,8 @@
 #include "core/ServerContext.h"
 #include "core/WireOut.h"
 
-namespace qor::server {
+namespace qor::server
+{
 
 RoomDirectory::RoomDirectory(ServerContext &context, const QList<RoomConfig> &rooms, PictureLibrary &pictures)
     : m_context(context)
@@ -78,7 +79,8 @@ void RoomDirectory::enter(Session &session, Room &room)
     OutHeader h;
     h.paramA = room.id();
     h.paramB = session.id();
-    const QByteArray joined = serverFrame(ServerCode::UserJoinedRoom, h, recordBytes(m_context.listEntry(session)));
+    const QByteArray joined =
+        serverFrame(ServerCode::UserJoinedRoom, h, recordBytes(m_context.listEntry(session)));
     broadcast(room, joined);
     if (!room.isLobby())
         notice(room, QStringLiteral("Joins: %1").arg(session.name()));

@@ -8,17 +8,19 @@
 #include <memory>
 #include <vector>
 
-namespace qor::server {
+namespace qor::server
+{
 
 class PictureLibrary;
 class ServerContext;
 
-class RoomDirectory {
-public:
+class RoomDirectory
+{
+  public:
     RoomDirectory(ServerContext &context, const QList<RoomConfig> &rooms, PictureLibrary &pictures);
     ~RoomDirectory();
 
-    Room *find(qint32 id);                // 0 is the lobby
+    Room *find(qint32 id); // 0 is the lobby
     Room *findByName(const QString &name);
     Room &lobby() { return *m_lobby; }
     const std::vector<std::unique_ptr<Room>> &rooms() const { return m_rooms; }
@@ -37,7 +39,7 @@ public:
     // A system line from "server" to everybody in the room.
     void notice(const Room &room, const QString &text);
 
-private:
+  private:
     ServerContext &m_context;
     std::unique_ptr<Room> m_lobby;
     std::vector<std::unique_ptr<Room>> m_rooms;

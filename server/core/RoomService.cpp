@@ -6,7 +6,8 @@
 #include "core/WireOut.h"
 #include "protocol/QorCommand.h"
 
-namespace qor::server {
+namespace qor::server
+{
 
 RoomService::RoomService(ServerContext &context, RoomDirectory &rooms) : m_context(context), m_rooms(rooms) {}
 
@@ -76,10 +77,17 @@ void RoomService::gameCommand(Session &session, const TQorCommand &command)
         return;
     }
     switch (ClientCode(command.Code())) {
-    case ClientCode::SendCaption: room->game()->sendCaption(session, command); break;
-    case ClientCode::RetractCaption: room->game()->retractCaption(session, command); break;
-    case ClientCode::SendVote: room->game()->vote(session, command); break;
-    default: break;
+    case ClientCode::SendCaption:
+        room->game()->sendCaption(session, command);
+        break;
+    case ClientCode::RetractCaption:
+        room->game()->retractCaption(session, command);
+        break;
+    case ClientCode::SendVote:
+        room->game()->vote(session, command);
+        break;
+    default:
+        break;
     }
 }
 

@@ -4,18 +4,21 @@
 // Main thread only.
 #pragma once
 
-namespace qor {
+namespace qor
+{
 class TQorCommand;
 }
 
-namespace qor::server {
+namespace qor::server
+{
 
 class RoomDirectory;
 class ServerContext;
 struct Session;
 
-class RoomService {
-public:
+class RoomService
+{
+  public:
     RoomService(ServerContext &context, RoomDirectory &rooms);
 
     void roomsList(Session &session);
@@ -24,7 +27,7 @@ public:
     void roomUsers(Session &session, const TQorCommand &command);
     void gameCommand(Session &session, const TQorCommand &command);
 
-private:
+  private:
     ServerContext &m_context;
     RoomDirectory &m_rooms;
 };

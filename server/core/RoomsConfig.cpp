@@ -5,7 +5,8 @@
 #include <QSaveFile>
 #include <QSettings>
 
-namespace qor::server {
+namespace qor::server
+{
 
 bool loadRoomsConfig(const QString &path, QList<RoomConfig> &rooms, QString &error)
 {
@@ -27,7 +28,8 @@ bool loadRoomsConfig(const QString &path, QList<RoomConfig> &rooms, QString &err
     // QSettings reads an unquoted value with commas as a list: join it back.
     auto text = [&ini](const QString &key, const QString &fallback) {
         const QVariant v = ini.value(key, fallback);
-        return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QStringLiteral(", ")) : v.toString();
+        return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QStringLiteral(", "))
+                                                    : v.toString();
     };
     for (const QString &g : groups) {
         ini.beginGroup(g);
@@ -36,9 +38,11 @@ bool loadRoomsConfig(const QString &path, QList<RoomConfig> &rooms, QString &err
         r.name = text(QStringLiteral("name"), g).trimmed().left(64);
         r.description = text(QStringLiteral("description"), QString()).left(240);
         r.maxUsers = qBound(1, ini.value(QStringLiteral("max_users"), 20).toInt(), 10000);
-        const QString access = ini.value(QStringLiteral("access"), QStringLiteral("open")).toString().trimmed().toLower();
+        const QString access =
+            ini.value(QStringLiteral("access"), QStringLiteral("open")).toString().trimmed().toLower();
         r.access = (access == QLatin1String("members") || access == QLatin1String("members only")) ? 1 : 0;
-        const QString lang = ini.value(QStringLiteral("language"), QStringLiteral("clean")).toString().trimmed().toLower();
+        const QString lang =
+            ini.value(QStringLiteral("language"), QStringLiteral("clean")).toString().trimmed().toLower();
         r.language = lang == QLatin1String("dirty") ? 0 : 1;
         ini.endGroup();
         if (!r.name.isEmpty())
@@ -58,12 +62,16 @@ bool writeSampleRooms(const QString &path, QString &error)
         error = f.errorString();
         return false;
     }
-    f.write("; Rooms of qor-server. One group per room; ids follow the order.\n"
-            "; access: open or members; language: clean or dirty.\n\n"
-            "[room1]\nname=Sunny Side\ndescription=Open to everybody, clean language please.\nmax_users=20\naccess=open\nlanguage=clean\n\n"
-            "[room2]\nname=Night Owls\ndescription=Anything goes.\nmax_users=20\naccess=open\nlanguage=dirty\n\n"
-            "[room3]\nname=Members Lounge\ndescription=For registered members only.\nmax_users=12\naccess=members\nlanguage=clean\n\n"
-            "[room4]\nname=Quick Wits\ndescription=Small room for small groups.\nmax_users=6\naccess=open\nlanguage=clean\n");
+    f.write(
+        "; Rooms of qor-server. One group per room; ids follow the order.\n"
+        "; access: open or members; language: clean or dirty.\n\n"
+        "[room1]\nname=Sunny Side\ndescription=Open to everybody, clean language "
+        "please.\nmax_users=20\naccess=open\nlanguage=clean\n\n"
+        "[room2]\nname=Night Owls\ndescription=Anything goes.\nmax_users=20\naccess=open\nlanguage=dirty\n\n"
+        "[room3]\nname=Members Lounge\ndescription=For registered members "
+        "only.\nmax_users=12\naccess=members\nlanguage=clean\n\n"
+        "[room4]\nname=Quick Wits\ndescription=Small room for small "
+        "groups.\nmax_users=6\naccess=open\nlanguage=clean\n");
     if (!f.commit()) {
         error = f.errorString();
         return false;

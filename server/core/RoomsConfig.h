@@ -12,7 +12,8 @@
 #include <QList>
 #include <QString>
 
-namespace qor::server {
+namespace qor::server
+{
 
 struct RoomConfig {
     qint32 id = 0;

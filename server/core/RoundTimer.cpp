@@ -1,6 +1,7 @@
 #include "core/RoundTimer.h"
 
-namespace qor::server {
+namespace qor::server
+{
 
 QtRoundTimer::QtRoundTimer()
 {
@@ -26,6 +27,9 @@ void QtRoundTimer::stop()
     m_onExpired = nullptr;
 }
 
-int QtRoundTimer::remainingMs() const { return m_timer.isActive() ? qMax(0, m_timer.remainingTime()) : 0; }
+int QtRoundTimer::remainingMs() const
+{
+    return m_timer.isActive() ? qMax(0, m_timer.remainingTime()) : 0;
+}
 
 } // namespace qor::server

@@ -8,10 +8,12 @@
 #include <functional>
 #include <memory>
 
-namespace qor::server {
+namespace qor::server
+{
 
-class RoundTimer {
-public:
+class RoundTimer
+{
+  public:
     virtual ~RoundTimer() = default;
     virtual void start(int ms, std::function<void()> onExpired) = 0;
     virtual void stop() = 0;
@@ -21,26 +23,28 @@ public:
 using RoundTimerFactory = std::function<std::unique_ptr<RoundTimer>()>;
 
 // Main thread only.
-class QtRoundTimer : public RoundTimer {
-public:
+class QtRoundTimer : public RoundTimer
+{
+  public:
     QtRoundTimer();
     void start(int ms, std::function<void()> onExpired) override;
     void stop() override;
     int remainingMs() const override;
 
-private:
+  private:
     QTimer m_timer;
     std::function<void()> m_onExpired;
 };
 
 // Never fires: remainingMs counts down the set length from a frozen clock.
-class ManualRoundTimer : public RoundTimer {
-public:
+class ManualRoundTimer : public RoundTimer
+{
+  public:
     void start(int ms, std::function<void()>) override { m_ms = ms; }
     void stop() override { m_ms = 0; }
     int remainingMs() const override { return m_ms; }
 
-private:
+  private:
     int m_ms = 0;
 };
 

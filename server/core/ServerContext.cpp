@@ -6,7 +6,8 @@
 
 #include <QElapsedTimer>
 
-namespace qor::server {
+namespace qor::server
+{
 
 ServerContext::ServerContext(const ServerOptions &options, AccountStore &accounts)
     : m_options(options), m_accounts(accounts)
@@ -43,11 +44,20 @@ Session *ServerContext::sessionFor(const ClientConnection *connection)
     return it == m_sessions.end() ? nullptr : it->second.get();
 }
 
-Session *ServerContext::sessionByConnectionId(quint64 id) { return m_byConnection.value(id, nullptr); }
+Session *ServerContext::sessionByConnectionId(quint64 id)
+{
+    return m_byConnection.value(id, nullptr);
+}
 
-Session *ServerContext::findOnline(const QString &name) { return m_byName.value(name.trimmed().toLower(), nullptr); }
+Session *ServerContext::findOnline(const QString &name)
+{
+    return m_byName.value(name.trimmed().toLower(), nullptr);
+}
 
-Session *ServerContext::findOnlineById(qint32 id) { return m_byId.value(id, nullptr); }
+Session *ServerContext::findOnlineById(qint32 id)
+{
+    return m_byId.value(id, nullptr);
+}
 
 void ServerContext::setOnline(Session &session)
 {
@@ -68,7 +78,10 @@ void ServerContext::setOffline(Session &session)
         m_byId.remove(session.id());
 }
 
-QList<Session *> ServerContext::onlineSessions() const { return m_byName.values(); }
+QList<Session *> ServerContext::onlineSessions() const
+{
+    return m_byName.values();
+}
 
 void ServerContext::send(Session &session, const QByteArray &frame)
 {

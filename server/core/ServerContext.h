@@ -16,12 +16,14 @@
 #include <memory>
 #include <unordered_map>
 
-namespace qor::server {
+namespace qor::server
+{
 
 class ClientConnection;
 
-class ServerContext {
-public:
+class ServerContext
+{
+  public:
     ServerContext(const ServerOptions &options, AccountStore &accounts);
 
     const ServerOptions &options() const { return m_options; }
@@ -32,7 +34,7 @@ public:
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
     RoundTimerFactory timerFactory;
-    QString webBase;  // "http://host:port", for picture and photo addresses
+    QString webBase; // "http://host:port", for picture and photo addresses
 
     // Sessions, one per open connection.
     Session &addSession(ClientConnection *connection);
@@ -63,7 +65,7 @@ public:
     // values and, for members, the database. Returns the new token count.
     int addStats(qint32 userId, int points, int tokens, int captionsSent, int captionsWon);
 
-private:
+  private:
     const ServerOptions &m_options;
     AccountStore &m_accounts;
     std::function<qint64()> m_clock;

@@ -3,7 +3,8 @@
 #include <QCommandLineParser>
 #include <QNetworkInterface>
 
-namespace qor::server {
+namespace qor::server
+{
 
 QString ServerOptions::advertisedHost() const
 {
@@ -20,9 +21,11 @@ QString ServerOptions::advertisedHost() const
     return address.toString();
 }
 
-namespace {
+namespace
+{
 
-bool readInt(const QCommandLineParser &p, const QString &name, int minimum, int maximum, int &out, QString &error)
+bool readInt(const QCommandLineParser &p, const QString &name, int minimum, int maximum, int &out,
+             QString &error)
 {
     if (!p.isSet(name))
         return true;
@@ -45,35 +48,59 @@ bool parseServerOptions(const QStringList &args, ServerOptions &o, QString &erro
     p.addHelpOption();
     p.addVersionOption();
     p.addOptions({
-        {QStringLiteral("address"), QStringLiteral("Address to listen on (0.0.0.0 for the LAN)."), QStringLiteral("ip"), QStringLiteral("127.0.0.1")},
-        {QStringLiteral("port"), QStringLiteral("Game (TCP) port."), QStringLiteral("port"), QStringLiteral("7080")},
-        {QStringLiteral("http-port"), QStringLiteral("Web server port."), QStringLiteral("port"), QStringLiteral("8080")},
-        {QStringLiteral("public-host"), QStringLiteral("Host name clients use to reach this server."), QStringLiteral("host")},
-        {QStringLiteral("database"), QStringLiteral("Accounts database file."), QStringLiteral("file"), o.databasePath},
-        {QStringLiteral("rooms"), QStringLiteral("Rooms file (written with sample rooms when missing)."), QStringLiteral("file"), o.roomsFile},
-        {QStringLiteral("pictures"), QStringLiteral("Folder of round pictures (filled with our own when empty)."), QStringLiteral("folder"), o.picturesFolder},
-        {QStringLiteral("photos"), QStringLiteral("Folder for uploaded user photos."), QStringLiteral("folder"), o.photosFolder},
-        {QStringLiteral("prepare-seconds"), QStringLiteral("Length of the prepare phase."), QStringLiteral("s")},
-        {QStringLiteral("picture-seconds"), QStringLiteral("Length of the caption-writing phase."), QStringLiteral("s")},
-        {QStringLiteral("voting-seconds"), QStringLiteral("Length of the voting phase."), QStringLiteral("s")},
-        {QStringLiteral("captions-seconds"), QStringLiteral("How long the results are shown."), QStringLiteral("s")},
-        {QStringLiteral("ending-seconds"), QStringLiteral("How long the winner is shown."), QStringLiteral("s")},
-        {QStringLiteral("rounds"), QStringLiteral("Rounds per game (the last is the final round)."), QStringLiteral("n")},
-        {QStringLiteral("min-players"), QStringLiteral("Players a room needs before a game starts."), QStringLiteral("n")},
-        {QStringLiteral("staff-message"), QStringLiteral("Message shown to every user after logon."), QStringLiteral("text")},
-        {QStringLiteral("final-round-text"), QStringLiteral("Instruction shown in the final round."), QStringLiteral("text")},
-        {QStringLiteral("no-auto-register"), QStringLiteral("Refuse member logons with unknown names instead of creating the account.")},
-        {QStringLiteral("max-per-address"), QStringLiteral("Connections allowed from one address."), QStringLiteral("n")},
-        {QStringLiteral("max-connections"), QStringLiteral("Connections allowed in all."), QStringLiteral("n")},
-        {QStringLiteral("commands-per-second"), QStringLiteral("Sustained commands per connection."), QStringLiteral("n")},
-        {QStringLiteral("hash-cost"), QStringLiteral("Password hash cost: interactive, moderate or minimum."), QStringLiteral("cost")},
+        {QStringLiteral("address"), QStringLiteral("Address to listen on (0.0.0.0 for the LAN)."),
+         QStringLiteral("ip"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("port"), QStringLiteral("Game (TCP) port."), QStringLiteral("port"),
+         QStringLiteral("7080")},
+        {QStringLiteral("http-port"), QStringLiteral("Web server port."), QStringLiteral("port"),
+         QStringLiteral("8080")},
+        {QStringLiteral("public-host"), QStringLiteral("Host name clients use to reach this server."),
+         QStringLiteral("host")},
+        {QStringLiteral("database"), QStringLiteral("Accounts database file."), QStringLiteral("file"),
+         o.databasePath},
+        {QStringLiteral("rooms"), QStringLiteral("Rooms file (written with sample rooms when missing)."),
+         QStringLiteral("file"), o.roomsFile},
+        {QStringLiteral("pictures"),
+         QStringLiteral("Folder of round pictures (filled with our own when empty)."),
+         QStringLiteral("folder"), o.picturesFolder},
+        {QStringLiteral("photos"), QStringLiteral("Folder for uploaded user photos."),
+         QStringLiteral("folder"), o.photosFolder},
+        {QStringLiteral("prepare-seconds"), QStringLiteral("Length of the prepare phase."),
+         QStringLiteral("s")},
+        {QStringLiteral("picture-seconds"), QStringLiteral("Length of the caption-writing phase."),
+         QStringLiteral("s")},
+        {QStringLiteral("voting-seconds"), QStringLiteral("Length of the voting phase."),
+         QStringLiteral("s")},
+        {QStringLiteral("captions-seconds"), QStringLiteral("How long the results are shown."),
+         QStringLiteral("s")},
+        {QStringLiteral("ending-seconds"), QStringLiteral("How long the winner is shown."),
+         QStringLiteral("s")},
+        {QStringLiteral("rounds"), QStringLiteral("Rounds per game (the last is the final round)."),
+         QStringLiteral("n")},
+        {QStringLiteral("min-players"), QStringLiteral("Players a room needs before a game starts."),
+         QStringLiteral("n")},
+        {QStringLiteral("staff-message"), QStringLiteral("Message shown to every user after logon."),
+         QStringLiteral("text")},
+        {QStringLiteral("final-round-text"), QStringLiteral("Instruction shown in the final round."),
+         QStringLiteral("text")},
+        {QStringLiteral("no-auto-register"),
+         QStringLiteral("Refuse member logons with unknown names instead of creating the account.")},
+        {QStringLiteral("max-per-address"), QStringLiteral("Connections allowed from one address."),
+         QStringLiteral("n")},
+        {QStringLiteral("max-connections"), QStringLiteral("Connections allowed in all."),
+         QStringLiteral("n")},
+        {QStringLiteral("commands-per-second"), QStringLiteral("Sustained commands per connection."),
+         QStringLiteral("n")},
+        {QStringLiteral("hash-cost"), QStringLiteral("Password hash cost: interactive, moderate or minimum."),
+         QStringLiteral("cost")},
     });
     if (!p.parse(args)) {
         error = p.errorText();
         return false;
     }
     if (p.isSet(QStringLiteral("help")) || p.isSet(QStringLiteral("version"))) {
-        helpText = p.isSet(QStringLiteral("help")) ? p.helpText() : QStringLiteral("qor-server %1\n").arg(o.serverVersion);
+        helpText = p.isSet(QStringLiteral("help")) ? p.helpText()
+                                                   : QStringLiteral("qor-server %1\n").arg(o.serverVersion);
         return true;
     }
     if (p.isSet(QStringLiteral("address"))) {
@@ -85,7 +112,8 @@ bool parseServerOptions(const QStringList &args, ServerOptions &o, QString &erro
         o.address = a;
     }
     int port = o.gamePort, httpPort = o.httpPort;
-    if (!readInt(p, QStringLiteral("port"), 0, 65535, port, error) || !readInt(p, QStringLiteral("http-port"), 0, 65535, httpPort, error))
+    if (!readInt(p, QStringLiteral("port"), 0, 65535, port, error) ||
+        !readInt(p, QStringLiteral("http-port"), 0, 65535, httpPort, error))
         return false;
     o.gamePort = quint16(port);
     o.httpPort = quint16(httpPort);
@@ -95,20 +123,24 @@ bool parseServerOptions(const QStringList &args, ServerOptions &o, QString &erro
     o.roomsFile = p.value(QStringLiteral("rooms"));
     o.picturesFolder = p.value(QStringLiteral("pictures"));
     o.photosFolder = p.value(QStringLiteral("photos"));
-    struct { const char *name; int *ms; } phases[] = {
-        {"prepare-seconds", &o.phases.prepareMs}, {"picture-seconds", &o.phases.pictureMs},
-        {"voting-seconds", &o.phases.votingMs}, {"captions-seconds", &o.phases.captionsMs},
-        {"ending-seconds", &o.phases.endingMs}};
+    struct {
+        const char *name;
+        int *ms;
+    } phases[] = {{"prepare-seconds", &o.phases.prepareMs},
+                  {"picture-seconds", &o.phases.pictureMs},
+                  {"voting-seconds", &o.phases.votingMs},
+                  {"captions-seconds", &o.phases.captionsMs},
+                  {"ending-seconds", &o.phases.endingMs}};
     for (auto &ph : phases) {
         int s = *ph.ms / 1000;
         if (!readInt(p, QLatin1String(ph.name), 1, 3600, s, error))
             return false;
         *ph.ms = s * 1000;
     }
-    if (!readInt(p, QStringLiteral("rounds"), 1, 100, o.roundsPerGame, error)
-        || !readInt(p, QStringLiteral("min-players"), 1, 1000, o.minPlayers, error)
-        || !readInt(p, QStringLiteral("max-per-address"), 1, 100000, o.limits.maxConnectionsPerAddress, error)
-        || !readInt(p, QStringLiteral("max-connections"), 1, 100000, o.limits.maxConnections, error))
+    if (!readInt(p, QStringLiteral("rounds"), 1, 100, o.roundsPerGame, error) ||
+        !readInt(p, QStringLiteral("min-players"), 1, 1000, o.minPlayers, error) ||
+        !readInt(p, QStringLiteral("max-per-address"), 1, 100000, o.limits.maxConnectionsPerAddress, error) ||
+        !readInt(p, QStringLiteral("max-connections"), 1, 100000, o.limits.maxConnections, error))
         return false;
     int rate = int(o.limits.commandsPerSecond);
     if (!readInt(p, QStringLiteral("commands-per-second"), 1, 100000, rate, error))

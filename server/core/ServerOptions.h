@@ -7,7 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace qor::server {
+namespace qor::server
+{
 
 struct PhaseLengths {
     int prepareMs = 5000;
@@ -18,17 +19,17 @@ struct PhaseLengths {
 };
 
 struct ServerLimits {
-    int maxPayload = 4096;             // larger frames end the connection
-    int maxChatText = 1000;            // characters of one chat line
-    double commandsPerSecond = 20;     // sustained rate per connection
-    int commandBurst = 40;             // commands allowed at once
-    int maxRateViolations = 50;        // then the connection is closed
-    int maxProtocolErrors = 5;         // malformed commands before disconnect
+    int maxPayload = 4096;         // larger frames end the connection
+    int maxChatText = 1000;        // characters of one chat line
+    double commandsPerSecond = 20; // sustained rate per connection
+    int commandBurst = 40;         // commands allowed at once
+    int maxRateViolations = 50;    // then the connection is closed
+    int maxProtocolErrors = 5;     // malformed commands before disconnect
     int maxConnectionsPerAddress = 8;
     int maxConnections = 1000;
     qint64 maxWriteQueueBytes = 1 << 20; // a reader this far behind is dropped
-    int logonTimeoutMs = 60000;        // to send a Logon after connecting
-    int rejoinWindowMs = 120000;       // a dropped member gets the room back
+    int logonTimeoutMs = 60000;          // to send a Logon after connecting
+    int rejoinWindowMs = 120000;         // a dropped member gets the room back
 };
 
 enum class HashCost { Interactive, Moderate, Minimum };
@@ -37,7 +38,7 @@ struct ServerOptions {
     QHostAddress address = QHostAddress::LocalHost;
     quint16 gamePort = 7080;
     quint16 httpPort = 8080;
-    QString publicHost;                // host name clients use; empty = the address
+    QString publicHost; // host name clients use; empty = the address
     QString databasePath = QStringLiteral("qor-server.db");
     QString roomsFile = QStringLiteral("rooms.ini");
     QString picturesFolder = QStringLiteral("pictures");
@@ -47,7 +48,7 @@ struct ServerOptions {
     int minPlayers = 2;
     QString staffMessage;
     QString finalRoundText = QStringLiteral("Final round! The round winner's points count double.");
-    bool autoRegister = true;          // a member logon with an unknown name creates the account
+    bool autoRegister = true; // a member logon with an unknown name creates the account
     HashCost hashCost = HashCost::Interactive;
     ServerLimits limits;
     QString serverVersion = QStringLiteral("1.0");

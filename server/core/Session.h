@@ -7,7 +7,8 @@
 
 #include <QString>
 
-namespace qor::server {
+namespace qor::server
+{
 
 class ClientConnection;
 
@@ -16,9 +17,9 @@ enum AccountTypes : quint8 { kMember = 1, kGuest = 2, kAdministrator = 3 };
 struct Session {
     ClientConnection *connection = nullptr;
     bool loggedOn = false;
-    bool busy = false;        // a password check is running for this connection
-    Account account;          // id, name, type and statistics (guests too)
-    qint32 roomId = -1;       // -1 none, 0 the lobby
+    bool busy = false;  // a password check is running for this connection
+    Account account;    // id, name, type and statistics (guests too)
+    qint32 roomId = -1; // -1 none, 0 the lobby
     bool away = false;
     qint32 rejoinRoomId = -1; // put back here after the next rooms list
 

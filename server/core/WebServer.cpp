@@ -17,8 +17,10 @@
 
 #include <httplib.h>
 
-namespace qor::server {
-namespace {
+namespace qor::server
+{
+namespace
+{
 
 // Runs fn on the thread of `target` and waits for it, at most a few seconds:
 // a main thread that is stopping must not keep a web thread forever.
@@ -26,7 +28,8 @@ template <typename R, typename F> std::optional<R> onMainThread(QObject *target,
 {
     auto promise = std::make_shared<std::promise<R>>();
     std::future<R> future = promise->get_future();
-    QMetaObject::invokeMethod(target, [promise, fn] { promise->set_value(fn()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        target, [promise, fn] { promise->set_value(fn()); }, Qt::QueuedConnection);
     if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
         return std::nullopt;
     return future.get();
@@ -65,15 +68,21 @@ const char kDownloadPage[] =
 
 QByteArray hostsListText(const QString &gameHost, const QString &serverVersion)
 {
-    return (gameHost + QStringLiteral("\r\nclient_ver=1.2\r\nserver_ver=") + serverVersion + QStringLiteral("\r\n")).toUtf8();
+    return (gameHost + QStringLiteral("\r\nclient_ver=1.2\r\nserver_ver=") + serverVersion +
+            QStringLiteral("\r\n"))
+        .toUtf8();
 }
 
 WebServer::WebServer(WebConfig config, ProfileService &profiles, QObject *parent)
-    : QObject(parent), m_config(std::move(config)), m_profiles(profiles), m_server(std::make_unique<httplib::Server>())
+    : QObject(parent), m_config(std::move(config)), m_profiles(profiles),
+      m_server(std::make_unique<httplib::Server>())
 {
 }
 
-WebServer::~WebServer() { stop(); }
+WebServer::~WebServer()
+{
+    stop();
+}
 
 QString WebServer::base() const
 {
@@ -94,7 +103,8 @@ bool WebServer::start(QString &error)
     else
         port = m_server->bind_to_port(host, m_config.port) ? m_config.port : -1;
     if (port <= 0) {
-        error = QStringLiteral("cannot listen for HTTP on %1:%2").arg(m_config.listenAddress).arg(m_config.port);
+        error =
+            QStringLiteral("cannot listen for HTTP on %1:%2").arg(m_config.listenAddress).arg(m_config.port);
         return false;
     }
     m_port = quint16(port);
@@ -124,7 +134,8 @@ void WebServer::installRoutes()
 
     s.Get(R"(/qor/pictures/([^/]+))", [this](const httplib::Request &req, httplib::Response &res) {
         const QString name = QString::fromStdString(req.matches[1]);
-        if (!isServablePictureName(name) || !serveFile(QDir(m_config.picturesFolder).filePath(name), contentTypeFor(name), res))
+        if (!isServablePictureName(name) ||
+            !serveFile(QDir(m_config.picturesFolder).filePath(name), contentTypeFor(name), res))
             res.status = 404;
     });
 
@@ -143,7 +154,8 @@ void WebServer::installRoutes()
             res.status = status;
             res.set_content(text, "text/plain");
         };
-        if (!req.is_multipart_form_data() || !req.has_file("username") || !req.has_file("password") || !req.has_file("photo"))
+        if (!req.is_multipart_form_data() || !req.has_file("username") || !req.has_file("password") ||
+            !req.has_file("photo"))
             return fail(400, "expected the fields username, password and photo");
         const QString name = QString::fromStdString(req.get_file_value("username").content);
         const QString password = QString::fromStdString(req.get_file_value("password").content);
@@ -164,7 +176,8 @@ void WebServer::installRoutes()
             return fail(403, "wrong user name or password");
 
         QImage image;
-        if (!image.loadFromData(reinterpret_cast<const uchar *>(photo.data()), int(photo.size())) || image.isNull())
+        if (!image.loadFromData(reinterpret_cast<const uchar *>(photo.data()), int(photo.size())) ||
+            image.isNull())
             return fail(415, "the photo is not a picture");
         if (image.width() > 400 || image.height() > 400)
             image = image.scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation);

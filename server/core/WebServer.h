@@ -12,31 +12,34 @@
 #include <memory>
 #include <thread>
 
-namespace httplib {
+namespace httplib
+{
 class Server;
 }
 
-namespace qor::server {
+namespace qor::server
+{
 
 class ProfileService;
 
 struct WebConfig {
     QString listenAddress = QStringLiteral("127.0.0.1");
-    quint16 port = 8080;             // 0 picks a free port
-    QString gameHost;                // first line of the hosts list: "host:port"
+    quint16 port = 8080; // 0 picks a free port
+    QString gameHost;    // first line of the hosts list: "host:port"
     QString serverVersion = QStringLiteral("1.0");
     QString picturesFolder;
     QString photosFolder;
-    QString publicHost;              // host in picture and photo addresses; empty = listenAddress
+    QString publicHost; // host in picture and photo addresses; empty = listenAddress
     qint64 maxPhotoBytes = 1 << 20;
 };
 
 // The hosts list text the client parses.
 QByteArray hostsListText(const QString &gameHost, const QString &serverVersion);
 
-class WebServer : public QObject {
+class WebServer : public QObject
+{
     Q_OBJECT
-public:
+  public:
     // The profile service lives on the main thread, like this object.
     WebServer(WebConfig config, ProfileService &profiles, QObject *parent = nullptr);
     ~WebServer() override;
@@ -47,7 +50,7 @@ public:
     QString base() const; // "http://host:port"
     void setGameHost(const QString &gameHost) { m_config.gameHost = gameHost; }
 
-private:
+  private:
     void installRoutes();
 
     WebConfig m_config;

@@ -1,11 +1,12 @@
 #include "core/WireOut.h"
 
 #include "protocol/DateTime.h"
-#include "protocol/QorRecords.h"
 #include "protocol/QorCommand.h"
+#include "protocol/QorRecords.h"
 #include "protocol/WireText.h"
 
-namespace qor::server {
+namespace qor::server
+{
 
 QByteArray serverFrame(ServerCode code, const OutHeader &h, const QByteArray &payload)
 {
@@ -32,8 +33,8 @@ QByteArray countedText(const QString &text)
 
 } // namespace qor::server
 
-
-namespace qor::server {
+namespace qor::server
+{
 
 QByteArray chatFrame(uint8_t kind, int32_t roomId, int32_t fromId, const QString &from, const QString &to,
                      const QString &text)

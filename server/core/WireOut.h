@@ -10,7 +10,8 @@
 #include <cstring>
 #include <type_traits>
 
-namespace qor::server {
+namespace qor::server
+{
 
 struct OutHeader {
     uint8_t arg8 = 0;
@@ -40,11 +41,18 @@ inline void appendInt32(QByteArray &out, int32_t value)
 
 } // namespace qor::server
 
-namespace qor::server {
+namespace qor::server
+{
 
 enum MessageKinds : uint8_t {
-    kSystemMessage = 0, kRoomMessage = 1, kPrivateMessage = 2, kNoticeMessage = 3,
-    kActionMessage = 4, kErrorMessage = 5, kLocalMessage = 6, kBroadcastMessage = 7,
+    kSystemMessage = 0,
+    kRoomMessage = 1,
+    kPrivateMessage = 2,
+    kNoticeMessage = 3,
+    kActionMessage = 4,
+    kErrorMessage = 5,
+    kLocalMessage = 6,
+    kBroadcastMessage = 7,
 };
 
 // A ChatMessage frame: the chat record (sender, recipient, text) with the

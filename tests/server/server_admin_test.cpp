@@ -47,7 +47,8 @@ TEST(ServerAdmin, AdministratorKicksBansAndUnbans)
     admin.sendName(ClientCode::Kick, QStringLiteral("rowdy"));
     EXPECT_EQ(kicked.waitError(), QStringLiteral("You were kicked from the server by admin"));
     EXPECT_TRUE(kicked.waitDisconnected());
-    EXPECT_TRUE(admin.waitChat([](const ChatLine &l) { return l.text == QStringLiteral("rowdy was kicked from the server"); }));
+    EXPECT_TRUE(admin.waitChat(
+        [](const ChatLine &l) { return l.text == QStringLiteral("rowdy was kicked from the server"); }));
 
     admin.sendName(ClientCode::Ban, QStringLiteral("spammer"));
     EXPECT_EQ(banned.waitError(), QStringLiteral("You are banned from this server"));
@@ -60,12 +61,15 @@ TEST(ServerAdmin, AdministratorKicksBansAndUnbans)
     EXPECT_EQ(admin.waitError(), QStringLiteral("Administrators cannot be kicked"));
 
     admin.sendName(ClientCode::Unban, QStringLiteral("spammer"));
-    EXPECT_TRUE(admin.waitChat([](const ChatLine &l) { return l.text.contains(QStringLiteral("no longer banned")); }));
+    EXPECT_TRUE(admin.waitChat(
+        [](const ChatLine &l) { return l.text.contains(QStringLiteral("no longer banned")); }));
     ServerTestClient &back = fx.connect();
-    EXPECT_TRUE(back.logon(QStringLiteral("spammer"), QStringLiteral("secret"), 1)) << qPrintable(back.lastError);
+    EXPECT_TRUE(back.logon(QStringLiteral("spammer"), QStringLiteral("secret"), 1))
+        << qPrintable(back.lastError);
 
     admin.send(ClientCode::Uptime);
-    EXPECT_TRUE(admin.waitChat([](const ChatLine &l) { return l.text.startsWith(QStringLiteral("Server uptime: 0 days")); }));
+    EXPECT_TRUE(admin.waitChat(
+        [](const ChatLine &l) { return l.text.startsWith(QStringLiteral("Server uptime: 0 days")); }));
     admin.send(ClientCode::BootAll);
     EXPECT_TRUE(back.waitDisconnected());
     EXPECT_TRUE(admin.isConnected());
@@ -81,19 +85,22 @@ TEST(ServerAdmin, MemberKickBansFromTheRoomUntilTheyLeave)
     ASSERT_TRUE(pest.join(kOpenRoom));
     owner.sendName(ClientCode::KickBan, QStringLiteral("pest"), kOpenRoom);
     EXPECT_EQ(pest.waitError(), QStringLiteral("You were kicked from the room Open Room by owner"));
-    EXPECT_TRUE(pest.waitFor(ServerCode::UserJoinedRoom, [&](const ServerCommand &c) { return c.header.ParamA == 0; }));
+    EXPECT_TRUE(pest.waitFor(ServerCode::UserJoinedRoom,
+                             [&](const ServerCommand &c) { return c.header.ParamA == 0; }));
     OutFields join;
     join.paramA = kOpenRoom;
     pest.send(ClientCode::JoinRoom, join);
     EXPECT_EQ(pest.waitError(), QStringLiteral("You are banned from the room Open Room"));
     owner.sendName(ClientCode::Unban, QStringLiteral("pest"), kOpenRoom);
-    EXPECT_TRUE(owner.waitChat([](const ChatLine &l) { return l.text == QStringLiteral("pest may come back to the room"); }));
+    EXPECT_TRUE(owner.waitChat(
+        [](const ChatLine &l) { return l.text == QStringLiteral("pest may come back to the room"); }));
     EXPECT_TRUE(pest.join(kOpenRoom));
 
     pest.drain();
     owner.drain();
     owner.sendName(ClientCode::KickBan, QStringLiteral("pest"), kOpenRoom);
-    ASSERT_TRUE(pest.waitFor(ServerCode::UserJoinedRoom, [&](const ServerCommand &c) { return c.header.ParamA == 0; }));
+    ASSERT_TRUE(pest.waitFor(ServerCode::UserJoinedRoom,
+                             [&](const ServerCommand &c) { return c.header.ParamA == 0; }));
     OutFields leave;
     leave.paramA = kOpenRoom;
     owner.send(ClientCode::LeaveRoom, leave);

@@ -60,8 +60,9 @@ TEST(ServerChat, PrivateMessageIgnoreNoticeAndBroadcast)
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->from, QStringLiteral("ben"));
     EXPECT_EQ(notice->text, QStringLiteral("User ben choose to ignore you"));
-    EXPECT_TRUE(b.noneWithin(ServerCode::ChatMessage, 50, [](const ServerCommand &c) { return chatLine(c).kind == mkNotice; }))
-        << "a notice has no echo";
+    EXPECT_TRUE(b.noneWithin(ServerCode::ChatMessage, 50, [](const ServerCommand &c) {
+        return chatLine(c).kind == mkNotice;
+    })) << "a notice has no echo";
 
     a.chat(mkPrivate, 0, QStringLiteral("hello?"), QStringLiteral("nobody"));
     EXPECT_EQ(a.waitError(), QStringLiteral("User nobody is not online"));

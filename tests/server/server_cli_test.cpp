@@ -10,7 +10,8 @@
 using namespace qor;
 using namespace qor::testkit;
 
-namespace {
+namespace
+{
 
 struct RunningServer {
     QTemporaryDir dir;
@@ -23,20 +24,24 @@ struct RunningServer {
         process.setWorkingDirectory(dir.path());
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral(QOR_SERVER_PROGRAM),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--http-port"), QStringLiteral("0"),
-                       QStringLiteral("--hash-cost"), QStringLiteral("minimum")});
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--http-port"),
+                       QStringLiteral("0"), QStringLiteral("--hash-cost"), QStringLiteral("minimum")});
         QString banner;
-        spinUntil([&] {
-            process.waitForReadyRead(50);
-            banner += QString::fromUtf8(process.readAll());
-            const auto m = QRegularExpression(QStringLiteral("game server on [0-9.]+:(\\d+), web server on http://[0-9.]+:(\\d+)"))
-                               .match(banner);
-            if (m.hasMatch()) {
-                gamePort = m.captured(1).toInt();
-                webPort = m.captured(2).toInt();
-            }
-            return webPort != 0 || process.state() == QProcess::NotRunning;
-        }, 20000);
+        spinUntil(
+            [&] {
+                process.waitForReadyRead(50);
+                banner += QString::fromUtf8(process.readAll());
+                const auto m =
+                    QRegularExpression(
+                        QStringLiteral("game server on [0-9.]+:(\\d+), web server on http://[0-9.]+:(\\d+)"))
+                        .match(banner);
+                if (m.hasMatch()) {
+                    gamePort = m.captured(1).toInt();
+                    webPort = m.captured(2).toInt();
+                }
+                return webPort != 0 || process.state() == QProcess::NotRunning;
+            },
+            20000);
         return webPort != 0;
     }
     ~RunningServer()
@@ -47,20 +52,22 @@ struct RunningServer {
 };
 
 // Runs qor-cli with the script; returns its JSON event lines.
-QList<QJsonObject> runCli(const RunningServer &server, const QStringList &args, const QString &script, int &exitCode)
+QList<QJsonObject> runCli(const RunningServer &server, const QStringList &args, const QString &script,
+                          int &exitCode, QByteArray &output)
 {
     QTemporaryDir store;
     QProcess cli;
     cli.start(QStringLiteral(QOR_CLI_PROGRAM),
               QStringList{QStringLiteral("--web-host"), QStringLiteral("127.0.0.1:%1").arg(server.webPort),
-                          QStringLiteral("--store"), store.path()}
-                  + args);
+                          QStringLiteral("--store"), store.path()} +
+                  args);
     cli.write(script.toUtf8());
     cli.closeWriteChannel();
     spinUntil([&] { return cli.state() == QProcess::NotRunning; }, 30000);
     exitCode = cli.exitCode();
     QList<QJsonObject> events;
-    for (const QByteArray &line : cli.readAllStandardOutput().split('\n'))
+    output = cli.readAllStandardOutput() + cli.readAllStandardError();
+    for (const QByteArray &line : output.split('\n'))
         if (!line.trimmed().isEmpty())
             events.append(QJsonDocument::fromJson(line).object());
     return events;
@@ -73,27 +80,36 @@ bool has(const QList<QJsonObject> &events, const std::function<bool(const QJsonO
 
 } // namespace
 
+// qor-cli dispatches one received command per 61 ms tick: the waits give
+// the join time to arrive before the chat line names the room.
 TEST(ServerWithCli, GuestJoinsChatsAndIsRefusedTheMembersRoom)
 {
     RunningServer server;
     ASSERT_TRUE(server.start());
     int exitCode = -1;
-    const auto events = runCli(server, {QStringLiteral("--user"), QStringLiteral("clara"), QStringLiteral("--guest")},
-                               QStringLiteral(":rooms\n:wait 300\n:join 3\n:wait 300\n:join 1\n:wait 300\nhello there\n:wait 300\n"),
-                               exitCode);
+    QByteArray output;
+    const auto events = runCli(
+        server, {QStringLiteral("--user"), QStringLiteral("clara"), QStringLiteral("--guest")},
+        QStringLiteral(":rooms\n:wait 500\n:join 3\n:wait 300\n:join 1\n:wait 1000\nhello there\n:wait 1000\n"),
+        exitCode, output);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(has(events, [](const QJsonObject &e) {
-        return e[QStringLiteral("event")] == QStringLiteral("OnLogon") && e[QStringLiteral("user")] == QStringLiteral("clara");
-    }));
+        return e[QStringLiteral("event")] == QStringLiteral("OnLogon") &&
+               e[QStringLiteral("user")] == QStringLiteral("clara");
+    })) << output.constData();
     EXPECT_TRUE(has(events, [](const QJsonObject &e) {
-        return e[QStringLiteral("event")] == QStringLiteral("OnMessage") && e[QStringLiteral("kind")].toInt() == mkError
-            && e[QStringLiteral("text")] == QStringLiteral("The room Members Lounge is for members only");
-    }));
+        return e[QStringLiteral("event")] == QStringLiteral("OnMessage") &&
+               e[QStringLiteral("kind")].toInt() == mkError &&
+               e[QStringLiteral("text")] == QStringLiteral("The room Members Lounge is for members only");
+    })) << output.constData();
     EXPECT_TRUE(has(events, [](const QJsonObject &e) {
-        return e[QStringLiteral("event")] == QStringLiteral("OnRoomEntered") && e[QStringLiteral("room")].toInt() == 1;
-    }));
+        return e[QStringLiteral("event")] == QStringLiteral("OnRoomEntered") &&
+               e[QStringLiteral("room")].toInt() == 1;
+    })) << output.constData();
     EXPECT_TRUE(has(events, [](const QJsonObject &e) {
-        return e[QStringLiteral("event")] == QStringLiteral("OnMessage") && e[QStringLiteral("kind")].toInt() == mkRoom
-            && e[QStringLiteral("from")] == QStringLiteral("clara") && e[QStringLiteral("text")] == QStringLiteral("hello there");
-    }));
+        return e[QStringLiteral("event")] == QStringLiteral("OnMessage") &&
+               e[QStringLiteral("kind")].toInt() == mkRoom &&
+               e[QStringLiteral("from")] == QStringLiteral("clara") &&
+               e[QStringLiteral("text")] == QStringLiteral("hello there");
+    })) << output.constData();
 }

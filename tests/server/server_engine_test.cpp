@@ -10,7 +10,8 @@
 using namespace qor;
 using namespace qor::testkit;
 
-namespace {
+namespace
+{
 
 // Logs the engine on with its own Logon (which pumps events through OnWork,
 // so the server in this thread answers meanwhile).
@@ -32,18 +33,23 @@ TEST(ServerWithEngine, RealEngineJoinsChatsAndPlaysARound)
     client.OnWork = [](QObject *, int, int64_t) { QCoreApplication::processEvents(); };
     QStringList log;
     client.OnRoomsList = [&](TQorClient *) { log << QStringLiteral("rooms"); };
-    client.OnRoomEntered = [&](TQorClient *, int32_t room, double) { log << QStringLiteral("entered %1").arg(room); };
+    client.OnRoomEntered = [&](TQorClient *, int32_t room, double) {
+        log << QStringLiteral("entered %1").arg(room);
+    };
     client.OnGameState = [&](TQorClient *c, int32_t, double) {
         log << QStringLiteral("state %1").arg(c->GetCurrentRoom()->GameState());
     };
-    client.OnCaptionAccepted = [&](TQorClient *, int32_t, int32_t, int32_t) { log << QStringLiteral("caption accepted"); };
+    client.OnCaptionAccepted = [&](TQorClient *, int32_t, int32_t, int32_t) {
+        log << QStringLiteral("caption accepted");
+    };
     client.OnCaptionsForVoting = [&](TQorClient *, int32_t, double) { log << QStringLiteral("voting"); };
     client.OnVote = [&](TQorClient *, int32_t, int32_t, uint8_t, bool accepted) {
         log << (accepted ? QStringLiteral("vote accepted") : QStringLiteral("vote rejected"));
     };
     client.OnCaptionsResults = [&](TQorClient *, int32_t, double) { log << QStringLiteral("results"); };
     client.OnWinner = [&](TQorClient *, int32_t, double) { log << QStringLiteral("winner"); };
-    client.OnMessage = [&](TQorClient *, uint8_t kind, int32_t, const QString &from, const QString &text, TQorMessage *) {
+    client.OnMessage = [&](TQorClient *, uint8_t kind, int32_t, const QString &from, const QString &text,
+                           TQorMessage *) {
         log << QStringLiteral("message %1 %2: %3").arg(kind).arg(from, text);
     };
     QString whoisName;
@@ -70,7 +76,9 @@ TEST(ServerWithEngine, RealEngineJoinsChatsAndPlaysARound)
     ASSERT_TRUE(seen(QStringLiteral("state 1")));
 
     client.SendChat(mkRoom, QStringLiteral("hello from the engine"), {}, kOpenRoom);
-    EXPECT_TRUE(bob.waitChat([](const ChatLine &l) { return l.from == QStringLiteral("eve") && l.text == QStringLiteral("hello from the engine"); }));
+    EXPECT_TRUE(bob.waitChat([](const ChatLine &l) {
+        return l.from == QStringLiteral("eve") && l.text == QStringLiteral("hello from the engine");
+    }));
     EXPECT_TRUE(seen(QStringLiteral("message 1 eve: hello from the engine")));
     bob.chat(mkPrivate, 0, QStringLiteral("psst, eve"), QStringLiteral("eve"));
     EXPECT_TRUE(seen(QStringLiteral("message 2 bob: psst, eve")));
@@ -88,7 +96,8 @@ TEST(ServerWithEngine, RealEngineJoinsChatsAndPlaysARound)
         f.paramA = kOpenRoom;
         f.paramB = c->userId();
         f.paramC = gameId;
-        c->send(ClientCode::SendCaption, f, captionPayload(gameId, c->userId(), c->name(), c->name() + QStringLiteral("'s caption")));
+        c->send(ClientCode::SendCaption, f,
+                captionPayload(gameId, c->userId(), c->name(), c->name() + QStringLiteral("'s caption")));
         ASSERT_TRUE(c->waitFor(ServerCode::CaptionAccepted));
     }
 

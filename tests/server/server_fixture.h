@@ -11,8 +11,8 @@
 #include "core/PictureLibrary.h"
 #include "core/RoundTimer.h"
 #include "core/WebServer.h"
-#include "support/server_test_client.h"
 #include "server_print.h"
+#include "support/server_test_client.h"
 
 #include <QDir>
 #include <QImage>
@@ -20,14 +20,16 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace qor::testkit {
+namespace qor::testkit
+{
 
 using namespace qor::server;
 
 enum TestRooms : int32_t { kOpenRoom = 1, kMembersRoom = 2, kTinyRoom = 3 };
 
-class ServerFixture {
-public:
+class ServerFixture
+{
+  public:
     explicit ServerFixture(const std::function<void(ServerOptions &)> &tweak = {})
     {
         initPasswordHashing();
@@ -54,7 +56,8 @@ public:
         EXPECT_TRUE(pictures.load(options.picturesFolder, error)) << qPrintable(error);
         rooms = {
             RoomConfig{kOpenRoom, QStringLiteral("Open Room"), QStringLiteral("for all"), 20, 0, 1},
-            RoomConfig{kMembersRoom, QStringLiteral("Members Room"), QStringLiteral("members only"), 20, 1, 1},
+            RoomConfig{kMembersRoom, QStringLiteral("Members Room"), QStringLiteral("members only"), 20, 1,
+                       1},
             RoomConfig{kTinyRoom, QStringLiteral("Tiny Room"), QStringLiteral("two at most"), 2, 0, 0},
         };
         makeServer();
@@ -69,9 +72,8 @@ public:
 
     void makeServer()
     {
-        server = std::make_unique<GameServer>(options, accounts, pictures, rooms, [] {
-            return std::make_unique<ManualRoundTimer>();
-        });
+        server = std::make_unique<GameServer>(options, accounts, pictures, rooms,
+                                              [] { return std::make_unique<ManualRoundTimer>(); });
         QString error;
         EXPECT_TRUE(server->listen(error)) << qPrintable(error);
         WebConfig config;

@@ -8,9 +8,13 @@
 using namespace qor;
 using namespace qor::testkit;
 
-namespace {
+namespace
+{
 
-TGameRecord gameRecord(const ServerCommand &c) { return c.as<TGameRecord>(); }
+TGameRecord gameRecord(const ServerCommand &c)
+{
+    return c.as<TGameRecord>();
+}
 
 // Waits for the user's GameState of the given phase in the room.
 TGameRecord waitState(ServerTestClient &client, int32_t room, GamePhase phase)
@@ -74,11 +78,15 @@ bool vote(ServerTestClient &c, int32_t room, int32_t gameId, int index)
     c.send(ClientCode::SendVote, f);
     bool accepted = false;
     spinUntil([&] {
-        if (c.waitFor(ServerCode::VoteAccepted, [&](const ServerCommand &x) { return x.header.Arg8 == index; }, 0)) {
+        if (c.waitFor(
+                ServerCode::VoteAccepted, [&](const ServerCommand &x) { return x.header.Arg8 == index; },
+                0)) {
             accepted = true;
             return true;
         }
-        return c.waitFor(ServerCode::VoteRejected, [&](const ServerCommand &x) { return x.header.Arg8 == index; }, 0)
+        return c
+            .waitFor(
+                ServerCode::VoteRejected, [&](const ServerCommand &x) { return x.header.Arg8 == index; }, 0)
             .has_value();
     });
     return accepted;
@@ -104,8 +112,8 @@ TEST(ServerGame, ThreeUsersPlayAWholeGameToAGameWinner)
 {
     ServerFixture fx;
     // Alice starts one token below the next rank, so the game's token moves her up.
-    auto alice0 = fx.accounts.create(QStringLiteral("alice"), hashPassword(QStringLiteral("secret"), HashCost::Minimum), 1,
-                                     wireNow(), 0);
+    auto alice0 = fx.accounts.create(
+        QStringLiteral("alice"), hashPassword(QStringLiteral("secret"), HashCost::Minimum), 1, wireNow(), 0);
     ASSERT_TRUE(alice0);
     fx.accounts.addStats(alice0->id, 0, 19, 0, 0);
 
@@ -134,7 +142,8 @@ TEST(ServerGame, ThreeUsersPlayAWholeGameToAGameWinner)
     sendCaption(bob, kOpenRoom, game1, QStringLiteral("Bob one"));
     sendCaption(carol, kOpenRoom, game1, QStringLiteral("Carol one"));
     for (ServerTestClient *c : {&alice, &bob, &carol})
-        EXPECT_TRUE(c->waitFor(ServerCode::CaptionAccepted, [&](const ServerCommand &x) { return x.header.ParamC == game1; }));
+        EXPECT_TRUE(c->waitFor(ServerCode::CaptionAccepted,
+                               [&](const ServerCommand &x) { return x.header.ParamC == game1; }));
     // A second caption needs a retract first; a caption for another round is refused.
     sendCaption(carol, kOpenRoom, game1, QStringLiteral("Carol again"));
     EXPECT_TRUE(carol.waitError().contains(QStringLiteral("retract")));
@@ -209,9 +218,8 @@ TEST(ServerGame, ThreeUsersPlayAWholeGameToAGameWinner)
     EXPECT_TRUE(alice.waitFor(ServerCode::CaptionAccepted));
     EXPECT_TRUE(bob.waitFor(ServerCode::CaptionAccepted));
     fx.game(kOpenRoom).advance();
-    auto round2 = carol.waitFor(ServerCode::CaptionsForVoting, [&](const ServerCommand &c) {
-        return captionList(c).size() == 2;
-    });
+    auto round2 = carol.waitFor(ServerCode::CaptionsForVoting,
+                                [&](const ServerCommand &c) { return captionList(c).size() == 2; });
     ASSERT_TRUE(round2);
     const QList<Caption> list2 = captionList(*round2);
     EXPECT_TRUE(vote(alice, kOpenRoom, game2, indexOf(list2, QStringLiteral("bob"))));
@@ -275,12 +283,14 @@ TEST(ServerGame, TooFewPlayersStopTheGameAndNoCaptionsSkipTheVote)
     fx.game(kOpenRoom).advance();
     waitState(a, kOpenRoom, GamePhase::Picture);
     fx.game(kOpenRoom).advance(); // nobody wrote anything
-    EXPECT_TRUE(a.waitChat([](const ChatLine &l) { return l.text == QStringLiteral("Nobody sent a caption this round."); }));
+    EXPECT_TRUE(a.waitChat(
+        [](const ChatLine &l) { return l.text == QStringLiteral("Nobody sent a caption this round."); }));
     EXPECT_EQ(waitState(a, kOpenRoom, GamePhase::Prepare).RoundIndex, 1);
     OutFields leave;
     leave.paramA = kOpenRoom;
     b.send(ClientCode::LeaveRoom, leave);
-    EXPECT_TRUE(b.waitFor(ServerCode::UserJoinedRoom, [&](const ServerCommand &c) { return c.header.ParamA == 0; }));
+    EXPECT_TRUE(
+        b.waitFor(ServerCode::UserJoinedRoom, [&](const ServerCommand &c) { return c.header.ParamA == 0; }));
     fx.game(kOpenRoom).advance();
     waitState(a, kOpenRoom, GamePhase::Idle);
 }
@@ -327,5 +337,6 @@ TEST(ServerGame, DroppedMemberRejoinsTheRoomWithCaptionAndVote)
     alice = &fx.member(QStringLiteral("alice"));
     alice->send(ClientCode::RequestRoomsList);
     ASSERT_TRUE(alice->waitFor(ServerCode::RoomsList));
-    EXPECT_TRUE(alice->noneWithin(ServerCode::UserJoinedRoom, 200, [](const ServerCommand &c) { return c.header.ParamA != 0; }));
+    EXPECT_TRUE(alice->noneWithin(ServerCode::UserJoinedRoom, 200,
+                                  [](const ServerCommand &c) { return c.header.ParamA != 0; }));
 }

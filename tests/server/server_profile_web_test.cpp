@@ -10,7 +10,8 @@
 using namespace qor;
 using namespace qor::testkit;
 
-namespace {
+namespace
+{
 
 struct HttpResult {
     int status = 0;
@@ -27,15 +28,19 @@ HttpResult finish(QNetworkReply *reply)
     return r;
 }
 
-HttpResult get(QNetworkAccessManager &net, const QString &url) { return finish(net.get(QNetworkRequest(QUrl(url)))); }
+HttpResult get(QNetworkAccessManager &net, const QString &url)
+{
+    return finish(net.get(QNetworkRequest(QUrl(url))));
+}
 
-HttpResult upload(QNetworkAccessManager &net, const QString &base, const QString &user, const QString &password,
-                  const QByteArray &photo)
+HttpResult upload(QNetworkAccessManager &net, const QString &base, const QString &user,
+                  const QString &password, const QByteArray &photo)
 {
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     auto field = [multi](const QString &name, const QByteArray &value) {
         QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"").arg(name));
         part.setBody(value);
         multi->append(part);
     };
@@ -47,7 +52,8 @@ HttpResult upload(QNetworkAccessManager &net, const QString &base, const QString
                    QStringLiteral("form-data; name=\"photo\"; filename=\"newphoto.jpg\""));
     file.setBody(photo);
     multi->append(file);
-    QNetworkReply *reply = net.post(QNetworkRequest(QUrl(base + QStringLiteral("/qor/uploadphoto.php"))), multi);
+    QNetworkReply *reply =
+        net.post(QNetworkRequest(QUrl(base + QStringLiteral("/qor/uploadphoto.php"))), multi);
     multi->setParent(reply);
     return finish(reply);
 }
@@ -87,13 +93,15 @@ TEST(ServerWeb, HostsListPicturesAndDownloadPage)
     const QString base = fx.web->base();
     const HttpResult hosts = get(net, base + QStringLiteral("/qor/hostsa.txt"));
     EXPECT_EQ(hosts.status, 200);
-    EXPECT_EQ(hosts.body, QStringLiteral("127.0.0.1:%1\r\nclient_ver=1.2\r\nserver_ver=1.0\r\n").arg(fx.server->port()).toUtf8());
+    EXPECT_EQ(hosts.body, QStringLiteral("127.0.0.1:%1\r\nclient_ver=1.2\r\nserver_ver=1.0\r\n")
+                              .arg(fx.server->port())
+                              .toUtf8());
 
     const HttpResult picture = get(net, base + QStringLiteral("/qor/pictures/test%20picture.jpg"));
     EXPECT_EQ(picture.status, 200);
     EXPECT_FALSE(QImage::fromData(picture.body, "JPEG").isNull());
-    for (const char *bad : {"/qor/pictures/..%2Faccounts.db", "/qor/pictures/missing.jpg", "/qor/pictures/.hidden.jpg",
-                            "/qor/photos/..%2F..%2Faccounts.db"})
+    for (const char *bad : {"/qor/pictures/..%2Faccounts.db", "/qor/pictures/missing.jpg",
+                            "/qor/pictures/.hidden.jpg", "/qor/photos/..%2F..%2Faccounts.db"})
         EXPECT_EQ(get(net, base + QLatin1String(bad)).status, 404) << bad;
 
     const HttpResult page = get(net, base + QStringLiteral("/download.php"));
@@ -108,13 +116,18 @@ TEST(ServerProfile, ChangeWithNewPasswordThenPhotoUpload)
     OutFields f;
     f.paramB = paula.userId();
 
-    paula.send(ClientCode::SubmitUserInfo, f, profile(paula.userId(), QStringLiteral("paula"), QStringLiteral("nope"), {}, QStringLiteral("X")));
+    paula.send(
+        ClientCode::SubmitUserInfo, f,
+        profile(paula.userId(), QStringLiteral("paula"), QStringLiteral("nope"), {}, QStringLiteral("X")));
     EXPECT_EQ(paula.waitError(), QStringLiteral("Wrong password; the profile was not changed"));
-    paula.send(ClientCode::SubmitUserInfo, f, profile(paula.userId() + 1, QStringLiteral("other"), QStringLiteral("oldpw"), {}, QStringLiteral("X")));
+    paula.send(ClientCode::SubmitUserInfo, f,
+               profile(paula.userId() + 1, QStringLiteral("other"), QStringLiteral("oldpw"), {},
+                       QStringLiteral("X")));
     EXPECT_EQ(paula.waitError(), QStringLiteral("You can only change your own profile"));
 
     paula.send(ClientCode::SubmitUserInfo, f,
-               profile(paula.userId(), QStringLiteral("paula"), QStringLiteral("oldpw"), QStringLiteral("newpw"), QStringLiteral("Paula Pix")));
+               profile(paula.userId(), QStringLiteral("paula"), QStringLiteral("oldpw"),
+                       QStringLiteral("newpw"), QStringLiteral("Paula Pix")));
     auto own = paula.waitFor(ServerCode::OwnUserInfo);
     ASSERT_TRUE(own);
     ASSERT_EQ(own->payload.size(), 282);
@@ -129,9 +142,15 @@ TEST(ServerProfile, ChangeWithNewPasswordThenPhotoUpload)
 
     // The client uploads with the new password right after OwnUserInfo.
     QNetworkAccessManager net;
-    EXPECT_EQ(upload(net, fx.web->base(), QStringLiteral("paula"), QStringLiteral("oldpw"), jpeg(200, 150)).status, 403);
-    EXPECT_EQ(upload(net, fx.web->base(), QStringLiteral("paula"), QStringLiteral("newpw"), QByteArray("not a picture")).status, 415);
-    const HttpResult done = upload(net, fx.web->base(), QStringLiteral("paula"), QStringLiteral("newpw"), jpeg(200, 150));
+    EXPECT_EQ(
+        upload(net, fx.web->base(), QStringLiteral("paula"), QStringLiteral("oldpw"), jpeg(200, 150)).status,
+        403);
+    EXPECT_EQ(upload(net, fx.web->base(), QStringLiteral("paula"), QStringLiteral("newpw"),
+                     QByteArray("not a picture"))
+                  .status,
+              415);
+    const HttpResult done =
+        upload(net, fx.web->base(), QStringLiteral("paula"), QStringLiteral("newpw"), jpeg(200, 150));
     EXPECT_EQ(done.status, 200);
     EXPECT_EQ(done.body, QByteArray("OK"));
 
@@ -156,6 +175,7 @@ TEST(ServerProfile, GuestsCannotChangeAProfile)
     ServerTestClient &g = fx.user(QStringLiteral("gus"));
     OutFields f;
     f.paramB = g.userId();
-    g.send(ClientCode::SubmitUserInfo, f, profile(g.userId(), QStringLiteral("gus"), {}, {}, QStringLiteral("Gus")));
+    g.send(ClientCode::SubmitUserInfo, f,
+           profile(g.userId(), QStringLiteral("gus"), {}, {}, QStringLiteral("Gus")));
     EXPECT_EQ(g.waitError(), QStringLiteral("Guests cannot change a profile"));
 }

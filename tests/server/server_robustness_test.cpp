@@ -14,7 +14,8 @@
 using namespace qor;
 using namespace qor::testkit;
 
-namespace {
+namespace
+{
 
 QByteArray header(uint8_t code, uint16_t payloadLength, double stamp = 45000.5)
 {
@@ -42,7 +43,8 @@ TEST(ServerRobustness, ResentDuplicateIsConfirmedAgainButActedOnOnce)
     ServerTestClient &b = fx.user(QStringLiteral("ben"));
     a.drain();
     const double stamp = 45123.25;
-    const QByteArray line = chatPayload(QStringLiteral("ann"), QStringLiteral("ben"), QStringLiteral("only once"));
+    const QByteArray line =
+        chatPayload(QStringLiteral("ann"), QStringLiteral("ben"), QStringLiteral("only once"));
     OutFields f;
     f.arg8 = mkPrivate;
     a.sendWithStamp(stamp, ClientCode::SendChat, f, line);
@@ -54,7 +56,9 @@ TEST(ServerRobustness, ResentDuplicateIsConfirmedAgainButActedOnOnce)
     EXPECT_TRUE(b.noneWithin(ServerCode::ChatMessage, 150, [](const ServerCommand &c) {
         return chatLine(c).text == QStringLiteral("only once");
     }));
-    EXPECT_EQ(a.count(ServerCode::ChatMessage, [](const ServerCommand &c) { return chatLine(c).from == QStringLiteral("self"); }), 1)
+    EXPECT_EQ(a.count(ServerCode::ChatMessage,
+                      [](const ServerCommand &c) { return chatLine(c).from == QStringLiteral("self"); }),
+              1)
         << "one echo only";
 }
 
@@ -171,8 +175,8 @@ TEST(ServerRobustness, AClientThatStopsReadingIsDroppedAndOthersGetEverything)
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
     const TLogonRecord logon = MakeLogonRecord(2, QStringLiteral("stuck"), {});
-    QByteArray wire = header(uint8_t(ClientCode::Logon), sizeof logon, 45000.1)
-                    + QByteArray(reinterpret_cast<const char *>(&logon), sizeof logon);
+    QByteArray wire = header(uint8_t(ClientCode::Logon), sizeof logon, 45000.1) +
+                      QByteArray(reinterpret_cast<const char *>(&logon), sizeof logon);
     TQorCommandHeader join{};
     join.Code = uint8_t(ClientCode::JoinRoom);
     join.Stamp = 45000.2;
@@ -190,14 +194,21 @@ TEST(ServerRobustness, AClientThatStopsReadingIsDroppedAndOthersGetEverything)
     ASSERT_TRUE(listener.join(kOpenRoom));
     const QString filler(900, QLatin1Char('z'));
     int sent = 0;
-    spinUntil([&] {
-        for (int i = 0; i < 20; ++i, ++sent)
-            talker.chat(mkRoom, kOpenRoom, filler);
-        return !fx.server->context().findOnline(QStringLiteral("stuck")) || sent > 20000;
-    }, 20000);
-    EXPECT_FALSE(fx.server->context().findOnline(QStringLiteral("stuck"))) << "dropped after " << sent << " lines";
-    EXPECT_TRUE(spinUntil([&] {
-        return listener.count(ServerCode::ChatMessage, [](const ServerCommand &c) { return chatLine(c).kind == mkRoom; }) == sent;
-    }, 10000)) << "the listener gets every line";
+    spinUntil(
+        [&] {
+            for (int i = 0; i < 20; ++i, ++sent)
+                talker.chat(mkRoom, kOpenRoom, filler);
+            return !fx.server->context().findOnline(QStringLiteral("stuck")) || sent > 20000;
+        },
+        20000);
+    EXPECT_FALSE(fx.server->context().findOnline(QStringLiteral("stuck")))
+        << "dropped after " << sent << " lines";
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return listener.count(ServerCode::ChatMessage,
+                                  [](const ServerCommand &c) { return chatLine(c).kind == mkRoom; }) == sent;
+        },
+        10000))
+        << "the listener gets every line";
     ::close(fd);
 }

@@ -7,7 +7,8 @@
 using namespace qor;
 using namespace qor::testkit;
 
-namespace {
+namespace
+{
 
 QList<TUserListEntry> usersOf(const ServerCommand &c)
 {
@@ -94,7 +95,8 @@ TEST(ServerRooms, GuestIsRefusedAMembersOnlyRoomAndAMemberIsNot)
     f.paramA = kMembersRoom;
     guest.send(ClientCode::JoinRoom, f);
     EXPECT_EQ(guest.waitError(), QStringLiteral("The room Members Room is for members only"));
-    EXPECT_TRUE(guest.noneWithin(ServerCode::UserJoinedRoom, 100, [](const ServerCommand &c) { return c.header.ParamA == kMembersRoom; }));
+    EXPECT_TRUE(guest.noneWithin(ServerCode::UserJoinedRoom, 100,
+                                 [](const ServerCommand &c) { return c.header.ParamA == kMembersRoom; }));
     ServerTestClient &member = fx.member(QStringLiteral("regular"));
     EXPECT_TRUE(member.join(kMembersRoom));
 }
@@ -149,11 +151,14 @@ TEST(ServerRooms, RoomsListJoinLeaveNoticesUsersAndAway)
     OutFields leave;
     leave.paramA = kOpenRoom;
     b.send(ClientCode::LeaveRoom, leave);
-    EXPECT_TRUE(a.waitFor(ServerCode::UserLeftRoom, [&](const ServerCommand &c) { return c.header.ParamB == b.userId(); }));
+    EXPECT_TRUE(a.waitFor(ServerCode::UserLeftRoom,
+                          [&](const ServerCommand &c) { return c.header.ParamB == b.userId(); }));
     EXPECT_TRUE(a.waitChat([](const ChatLine &l) { return l.text == QStringLiteral("Leave: ben"); }));
-    EXPECT_TRUE(b.waitFor(ServerCode::UserLeftRoom, [&](const ServerCommand &c) { return c.header.ParamA == kOpenRoom; }));
-    EXPECT_TRUE(b.waitFor(ServerCode::UserJoinedRoom, [&](const ServerCommand &c) { return c.header.ParamA == 0; }))
-        << "leaving a room goes back to the lobby";
+    EXPECT_TRUE(b.waitFor(ServerCode::UserLeftRoom,
+                          [&](const ServerCommand &c) { return c.header.ParamA == kOpenRoom; }));
+    EXPECT_TRUE(b.waitFor(ServerCode::UserJoinedRoom, [&](const ServerCommand &c) {
+        return c.header.ParamA == 0;
+    })) << "leaving a room goes back to the lobby";
 }
 
 TEST(ServerRooms, FullRoomRefusesTheNextUser)

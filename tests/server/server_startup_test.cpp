@@ -31,12 +31,13 @@ TEST(ServerStartup, OptionsAndTheirErrors)
 {
     ServerOptions o;
     QString error, help;
-    ASSERT_TRUE(parseServerOptions({QStringLiteral("qor-server"), QStringLiteral("--address"), QStringLiteral("0.0.0.0"),
-                                    QStringLiteral("--port"), QStringLiteral("9000"), QStringLiteral("--http-port=9001"),
-                                    QStringLiteral("--picture-seconds"), QStringLiteral("45"), QStringLiteral("--rounds"),
-                                    QStringLiteral("3"), QStringLiteral("--public-host"), QStringLiteral("games.lan"),
-                                    QStringLiteral("--no-auto-register")},
-                                   o, error, help))
+    ASSERT_TRUE(parseServerOptions(
+        {QStringLiteral("qor-server"), QStringLiteral("--address"), QStringLiteral("0.0.0.0"),
+         QStringLiteral("--port"), QStringLiteral("9000"), QStringLiteral("--http-port=9001"),
+         QStringLiteral("--picture-seconds"), QStringLiteral("45"), QStringLiteral("--rounds"),
+         QStringLiteral("3"), QStringLiteral("--public-host"), QStringLiteral("games.lan"),
+         QStringLiteral("--no-auto-register")},
+        o, error, help))
         << qPrintable(error);
     EXPECT_EQ(o.gamePort, 9000);
     EXPECT_EQ(o.httpPort, 9001);
@@ -67,7 +68,8 @@ TEST(ServerStartup, RoomsFileIsReadInOrderWithAccessAndLanguage)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[room2]\nname=Second\naccess=members\nlanguage=dirty\nmax_users=5\n\n"
-            "[room10]\nname=Tenth\n\n[room1]\nname=First\ndescription=The first one, with a comma\n\n[empty]\nname=\n");
+            "[room10]\nname=Tenth\n\n[room1]\nname=First\ndescription=The first one, with a "
+            "comma\n\n[empty]\nname=\n");
     f.close();
     QList<RoomConfig> rooms;
     QString error;
@@ -88,7 +90,8 @@ TEST(ServerStartup, RoomsFileIsReadInOrderWithAccessAndLanguage)
     ASSERT_TRUE(writeSampleRooms(dir.filePath(QStringLiteral("sample.ini")), error));
     ASSERT_TRUE(loadRoomsConfig(dir.filePath(QStringLiteral("sample.ini")), rooms, error));
     EXPECT_GE(rooms.size(), 3);
-    EXPECT_TRUE(std::any_of(rooms.begin(), rooms.end(), [](const RoomConfig &r) { return r.access == raMembersOnly; }));
+    EXPECT_TRUE(std::any_of(rooms.begin(), rooms.end(),
+                            [](const RoomConfig &r) { return r.access == raMembersOnly; }));
     EXPECT_EQ(rooms[0].description, QStringLiteral("Open to everybody, clean language please."));
 }
 
@@ -102,17 +105,20 @@ TEST(ServerStartup, FirstStartOfTheProgramInAnEmptyFolder)
     env.insert(QStringLiteral("QOR_ADMIN_PASSWORD"), QStringLiteral("chosen"));
     server.setProcessEnvironment(env);
     server.start(QStringLiteral(QOR_SERVER_PROGRAM),
-                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--http-port"), QStringLiteral("0"),
-                  QStringLiteral("--hash-cost"), QStringLiteral("minimum")});
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--http-port"),
+                  QStringLiteral("0"), QStringLiteral("--hash-cost"), QStringLiteral("minimum")});
     QString banner;
     int port = 0;
-    spinUntil([&] {
-        server.waitForReadyRead(50);
-        banner += QString::fromUtf8(server.readAll());
-        const auto m = QRegularExpression(QStringLiteral("game server on 127\\.0\\.0\\.1:(\\d+)")).match(banner);
-        port = m.hasMatch() ? m.captured(1).toInt() : 0;
-        return port != 0 || server.state() == QProcess::NotRunning;
-    }, 20000);
+    spinUntil(
+        [&] {
+            server.waitForReadyRead(50);
+            banner += QString::fromUtf8(server.readAll());
+            const auto m =
+                QRegularExpression(QStringLiteral("game server on 127\\.0\\.0\\.1:(\\d+)")).match(banner);
+            port = m.hasMatch() ? m.captured(1).toInt() : 0;
+            return port != 0 || server.state() == QProcess::NotRunning;
+        },
+        20000);
     ASSERT_NE(port, 0) << qPrintable(banner);
     EXPECT_FALSE(banner.contains(QStringLiteral("password:"))) << "a chosen password is not printed";
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("qor-server.db"))));
@@ -121,9 +127,11 @@ TEST(ServerStartup, FirstStartOfTheProgramInAnEmptyFolder)
 
     ServerTestClient admin;
     ASSERT_TRUE(admin.connectTo(quint16(port)));
-    EXPECT_TRUE(admin.logon(QStringLiteral("admin"), QStringLiteral("chosen"), 1)) << qPrintable(admin.lastError);
+    EXPECT_TRUE(admin.logon(QStringLiteral("admin"), QStringLiteral("chosen"), 1))
+        << qPrintable(admin.lastError);
     admin.send(ClientCode::Uptime);
-    EXPECT_TRUE(admin.waitChat([](const ChatLine &l) { return l.text.startsWith(QStringLiteral("Server uptime")); }));
+    EXPECT_TRUE(
+        admin.waitChat([](const ChatLine &l) { return l.text.startsWith(QStringLiteral("Server uptime")); }));
     admin.close();
     server.terminate();
     EXPECT_TRUE(server.waitForFinished(5000));

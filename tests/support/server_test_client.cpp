@@ -9,7 +9,8 @@
 #include <QThread>
 #include <algorithm>
 
-namespace qor::testkit {
+namespace qor::testkit
+{
 
 QString ServerCommand::countedText(int offset) const
 {
@@ -33,7 +34,8 @@ ChatLine chatLine(const ServerCommand &c)
     std::memcpy(&n, c.payload.constData() + 42, 4);
     line.from = from.Get();
     line.to = to.Get();
-    line.text = fromWire1252(c.payload.constData() + 46, std::clamp<qsizetype>(qsizetype(n), 0, c.payload.size() - 46));
+    line.text = fromWire1252(c.payload.constData() + 46,
+                             std::clamp<qsizetype>(qsizetype(n), 0, c.payload.size() - 46));
     return line;
 }
 
@@ -56,7 +58,10 @@ ServerTestClient::ServerTestClient()
     QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { onReadyRead(); });
 }
 
-ServerTestClient::~ServerTestClient() { m_socket.abort(); }
+ServerTestClient::~ServerTestClient()
+{
+    m_socket.abort();
+}
 
 bool ServerTestClient::connectTo(quint16 port)
 {
@@ -64,9 +69,15 @@ bool ServerTestClient::connectTo(quint16 port)
     return spinUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
 }
 
-bool ServerTestClient::isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+bool ServerTestClient::isConnected() const
+{
+    return m_socket.state() == QAbstractSocket::ConnectedState;
+}
 
-void ServerTestClient::close() { m_socket.abort(); }
+void ServerTestClient::close()
+{
+    m_socket.abort();
+}
 
 void ServerTestClient::onReadyRead()
 {
@@ -84,7 +95,8 @@ void ServerTestClient::onReadyRead()
     m_buffer.remove(0, pos);
 }
 
-void ServerTestClient::sendWithStamp(double stamp, ClientCode code, const OutFields &f, const QByteArray &payload)
+void ServerTestClient::sendWithStamp(double stamp, ClientCode code, const OutFields &f,
+                                     const QByteArray &payload)
 {
     TQorCommandHeader h = MakeHeader(code);
     h.Arg8 = f.arg8;
@@ -115,24 +127,28 @@ void ServerTestClient::sendRaw(const QByteArray &bytes)
     m_socket.flush();
 }
 
-std::optional<ServerCommand> ServerTestClient::waitFor(ServerCode code, const std::function<bool(const ServerCommand &)> &match,
-                                                       int timeoutMs)
+std::optional<ServerCommand>
+ServerTestClient::waitFor(ServerCode code, const std::function<bool(const ServerCommand &)> &match,
+                          int timeoutMs)
 {
     std::optional<ServerCommand> found;
-    spinUntil([&] {
-        for (ServerCommand &c : received) {
-            if (!c.taken && c.code() == code && (!match || match(c))) {
-                c.taken = true;
-                found = c;
-                return true;
+    spinUntil(
+        [&] {
+            for (ServerCommand &c : received) {
+                if (!c.taken && c.code() == code && (!match || match(c))) {
+                    c.taken = true;
+                    found = c;
+                    return true;
+                }
             }
-        }
-        return false;
-    }, timeoutMs);
+            return false;
+        },
+        timeoutMs);
     return found;
 }
 
-bool ServerTestClient::noneWithin(ServerCode code, int ms, const std::function<bool(const ServerCommand &)> &match)
+bool ServerTestClient::noneWithin(ServerCode code, int ms,
+                                  const std::function<bool(const ServerCommand &)> &match)
 {
     spinUntil([] { return false; }, ms);
     return count(code, match) == 0;
@@ -147,9 +163,11 @@ int ServerTestClient::count(ServerCode code, const std::function<bool(const Serv
     return n;
 }
 
-std::optional<ChatLine> ServerTestClient::waitChat(const std::function<bool(const ChatLine &)> &match, int timeoutMs)
+std::optional<ChatLine> ServerTestClient::waitChat(const std::function<bool(const ChatLine &)> &match,
+                                                   int timeoutMs)
 {
-    auto c = waitFor(ServerCode::ChatMessage, [&](const ServerCommand &c) { return match(chatLine(c)); }, timeoutMs);
+    auto c = waitFor(
+        ServerCode::ChatMessage, [&](const ServerCommand &c) { return match(chatLine(c)); }, timeoutMs);
     if (!c)
         return std::nullopt;
     return chatLine(*c);

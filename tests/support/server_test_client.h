@@ -13,7 +13,8 @@
 #include <functional>
 #include <optional>
 
-namespace qor::testkit {
+namespace qor::testkit
+{
 
 struct ServerCommand {
     TQorCommandHeader header{};
@@ -46,8 +47,9 @@ struct OutFields {
 // Spins the event loop until the predicate holds or the time is up.
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 
-class ServerTestClient {
-public:
+class ServerTestClient
+{
+  public:
     ServerTestClient();
     ~ServerTestClient();
 
@@ -58,15 +60,18 @@ public:
     // Sends a stamped command; returns its stamp.
     double send(ClientCode code, const OutFields &fields = {}, const QByteArray &payload = {});
     // Sends with a given stamp (a resend).
-    void sendWithStamp(double stamp, ClientCode code, const OutFields &fields = {}, const QByteArray &payload = {});
+    void sendWithStamp(double stamp, ClientCode code, const OutFields &fields = {},
+                       const QByteArray &payload = {});
     void sendRaw(const QByteArray &bytes);
 
     // The first not-yet-taken command of the code that matches; it is taken.
-    std::optional<ServerCommand> waitFor(ServerCode code, const std::function<bool(const ServerCommand &)> &match = {},
+    std::optional<ServerCommand> waitFor(ServerCode code,
+                                         const std::function<bool(const ServerCommand &)> &match = {},
                                          int timeoutMs = 5000);
     // True when nothing of the code (matching) arrives within the time.
     bool noneWithin(ServerCode code, int ms, const std::function<bool(const ServerCommand &)> &match = {});
-    std::optional<ChatLine> waitChat(const std::function<bool(const ChatLine &)> &match, int timeoutMs = 5000);
+    std::optional<ChatLine> waitChat(const std::function<bool(const ChatLine &)> &match,
+                                     int timeoutMs = 5000);
     // The next ServerError's text, or "<none>".
     QString waitError(int timeoutMs = 5000);
     bool waitDisconnected(int timeoutMs = 5000);
@@ -92,7 +97,7 @@ public:
 
     QList<ServerCommand> received;
 
-private:
+  private:
     void onReadyRead();
     QTcpSocket m_socket;
     QByteArray m_buffer;
