@@ -35,7 +35,7 @@ ClientConnection::ClientConnection(QTcpSocket *socket, const ServerLimits &limit
     // A peer that vanished without closing is found out eventually.
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     // Bounded input: the system holds back what does not fit.
-    m_socket->setReadBufferSize(64 * 1024);
+    m_socket->setReadBufferSize(qint64(64) * 1024);
     m_rateClock.start();
     connect(m_socket, &QTcpSocket::readyRead, this, &ClientConnection::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &ClientConnection::finish);

@@ -168,7 +168,7 @@ void LogonService::logonMember(Session &session, const QString &name, const QStr
     });
 }
 
-void LogonService::complete(Session &session, Account account)
+void LogonService::complete(Session &session, const Account &account)
 {
     // A second logon of the same user replaces the first connection.
     if (Session *previous = m_context.findOnline(account.name)) {

@@ -53,7 +53,7 @@ class LogonService : public QObject
   private:
     void logonGuest(Session &session, const QString &name);
     void logonMember(Session &session, const QString &name, const QString &password);
-    void complete(Session &session, Account account);
+    void complete(Session &session, const Account &account);
 
     ServerContext &m_context;
     RoomDirectory &m_rooms;

@@ -93,7 +93,7 @@ QString WebServer::base() const
 bool WebServer::start(QString &error)
 {
     installRoutes();
-    m_server->set_payload_max_length(size_t(m_config.maxPhotoBytes) + 64 * 1024);
+    m_server->set_payload_max_length(size_t(m_config.maxPhotoBytes) + size_t(64) * 1024);
     m_server->set_read_timeout(10, 0);
     m_server->set_write_timeout(10, 0);
     const std::string host = m_config.listenAddress.toStdString();
