@@ -212,3 +212,14 @@ TEST(ServerRobustness, AClientThatStopsReadingIsDroppedAndOthersGetEverything)
         << "the listener gets every line";
     ::close(fd);
 }
+
+TEST(ServerRobustness, AConnectionThatNeverLogsOnIsClosed)
+{
+    ServerFixture fx([](ServerOptions &o) { o.limits.logonTimeoutMs = 100; });
+    ServerTestClient &idle = fx.connect();
+    ServerTestClient &player = fx.connect();
+    ASSERT_TRUE(player.logon(QStringLiteral("quick")));
+    EXPECT_TRUE(idle.waitDisconnected());
+    spinUntil([] { return false; }, 300); // well past the time limit
+    EXPECT_TRUE(player.isConnected()) << "a logged-on user stays";
+}
