@@ -121,6 +121,7 @@ void GameRound::enterPhase(GamePhase phase, int ms)
 void GameRound::startGame()
 {
     m_roundIndex = 0;
+    m_players.clear();
     m_scores.clear();
     m_scoredAt.clear();
     m_captions.clear();
@@ -134,6 +135,7 @@ void GameRound::goIdle()
     m_timer->stop();
     m_phase = GamePhase::Idle;
     m_roundIndex = 0;
+    m_players.clear();
     m_scores.clear();
     m_scoredAt.clear();
     m_captions.clear();
@@ -261,20 +263,16 @@ void GameRound::announceWinner()
         if (top == 0)
             notice(QStringLiteral("The game is over without a winner."));
         else {
-            const Session *s = m_context.findOnlineById(winnerId);
-            QString name;
-            quint8 type = kMember;
-            if (s) {
-                name = s->name();
-                type = s->type();
-            } else if (auto a = m_context.accounts().findById(winnerId)) {
-                name = a->name;
-                type = a->accountType;
-            }
+            // The winner may have left meanwhile: name and account type
+            // are those of their captions.
+            const Player player = m_players.value(winnerId);
             const int tokens = m_context.addStats(winnerId, 0, 1, 0, 0);
             w.GameOver = 1;
-            w.GameWinnerName.Set(name);
-            w.RankUp = rankFor(tokens, type).index > rankFor(tokens - 1, type).index ? 1 : 0;
+            w.GameWinnerName.Set(player.name);
+            w.RankUp = player.type != kGuest && tokens > 0 &&
+                               rankFor(tokens, player.type).index > rankFor(tokens - 1, player.type).index
+                           ? 1
+                           : 0;
         }
     }
     if (best < 0 && !w.GameOver) {
@@ -348,6 +346,7 @@ void GameRound::sendCaption(Session &session, const TQorCommand &command)
     Caption c;
     c.authorId = session.id();
     c.author = session.name();
+    m_players.insert(session.id(), Player{session.name(), session.type()});
     c.text = caption;
     const float speed = data.Fixed.TypingSpeed;
     c.typingSpeed = std::isfinite(speed) && speed >= 0 ? speed : 0.0f;

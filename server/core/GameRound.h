@@ -96,10 +96,15 @@ class GameRound
     int m_roundIndex = 0;
     bool m_newGame = true;
     QString m_pictureUrl;
-    QList<Caption> m_captions;     // submission order while writing, shuffled for voting
-    QHash<qint32, int> m_votes;    // voter id -> caption index
-    QHash<qint32, int> m_scores;   // game points by user id
-    QHash<qint32, int> m_scoredAt; // when the score was last raised (earlier wins a tie)
+    QList<Caption> m_captions;  // submission order while writing, shuffled for voting
+    QHash<qint32, int> m_votes; // voter id -> caption index
+    struct Player {
+        QString name;
+        quint8 type = 1;
+    };
+    QHash<qint32, Player> m_players; // everybody who wrote a caption this game
+    QHash<qint32, int> m_scores;     // game points by user id
+    QHash<qint32, int> m_scoredAt;   // when the score was last raised (earlier wins a tie)
     int m_scoreSequence = 0;
     QByteArray m_winner; // the Winner payload of this round's ending
     QRandomGenerator m_random{QRandomGenerator::securelySeeded()};

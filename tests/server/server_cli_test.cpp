@@ -88,10 +88,11 @@ TEST(ServerWithCli, GuestJoinsChatsAndIsRefusedTheMembersRoom)
     ASSERT_TRUE(server.start());
     int exitCode = -1;
     QByteArray output;
-    const auto events = runCli(
-        server, {QStringLiteral("--user"), QStringLiteral("clara"), QStringLiteral("--guest")},
-        QStringLiteral(":rooms\n:wait 500\n:join 3\n:wait 300\n:join 1\n:wait 1000\nhello there\n:wait 1000\n"),
-        exitCode, output);
+    const auto events =
+        runCli(server, {QStringLiteral("--user"), QStringLiteral("clara"), QStringLiteral("--guest")},
+               QStringLiteral(
+                   ":rooms\n:wait 500\n:join 3\n:wait 300\n:join 1\n:wait 1000\nhello there\n:wait 1000\n"),
+               exitCode, output);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(has(events, [](const QJsonObject &e) {
         return e[QStringLiteral("event")] == QStringLiteral("OnLogon") &&

@@ -340,3 +340,35 @@ TEST(ServerGame, DroppedMemberRejoinsTheRoomWithCaptionAndVote)
     EXPECT_TRUE(alice->noneWithin(ServerCode::UserJoinedRoom, 200,
                                   [](const ServerCommand &c) { return c.header.ParamA != 0; }));
 }
+
+TEST(ServerGame, AGameWinnerWhoLeftIsStillNamedAndAGuestNeverRanksUp)
+{
+    ServerFixture fx([](ServerOptions &o) { o.roundsPerGame = 1; });
+    ServerTestClient &g1 = fx.user(QStringLiteral("gone"));
+    ServerTestClient &g2 = fx.user(QStringLiteral("stays"));
+    ServerTestClient &m = fx.member(QStringLiteral("watcher"));
+    for (ServerTestClient *c : {&g1, &g2, &m})
+        ASSERT_TRUE(c->join(kOpenRoom));
+    fx.game(kOpenRoom).advance();
+    const int32_t gameId = waitState(m, kOpenRoom, GamePhase::Picture).GameId;
+    sendCaption(g1, kOpenRoom, gameId, QStringLiteral("first"));
+    sendCaption(g2, kOpenRoom, gameId, QStringLiteral("second"));
+    ASSERT_TRUE(g1.waitFor(ServerCode::CaptionAccepted));
+    ASSERT_TRUE(g2.waitFor(ServerCode::CaptionAccepted));
+    fx.game(kOpenRoom).advance();
+    auto list = m.waitFor(ServerCode::CaptionsForVoting);
+    ASSERT_TRUE(list);
+    const QList<Caption> captions = captionList(*list);
+    EXPECT_TRUE(vote(m, kOpenRoom, gameId, indexOf(captions, QStringLiteral("gone"))));
+    EXPECT_TRUE(vote(g2, kOpenRoom, gameId, indexOf(captions, QStringLiteral("gone"))));
+    EXPECT_TRUE(vote(g1, kOpenRoom, gameId, indexOf(captions, QStringLiteral("stays"))));
+    fx.game(kOpenRoom).advance();
+    g1.close();
+    ASSERT_TRUE(m.waitChat([](const ChatLine &l) { return l.text == QStringLiteral("Leave: gone"); }));
+    fx.game(kOpenRoom).advance();
+    const TWinnerRecord w = winner(m);
+    EXPECT_EQ(w.WinnerName.Get(), QStringLiteral("gone"));
+    EXPECT_EQ(w.GameOver, 1);
+    EXPECT_EQ(w.GameWinnerName.Get(), QStringLiteral("gone"));
+    EXPECT_EQ(w.RankUp, 0);
+}
