@@ -241,6 +241,12 @@ public:
     // Releases the current room and raises OnRoomLeft (nothing without one).
     void LeaveCurrentRoom(double stamp);
 
+    // --- Own profile (QorClientProfile.cpp) --------------------------------
+    // Sends the user's changed profile as SubmitUserInfo (ParamB = the
+    // record's user id) when logged on; dropped otherwise. The server answers
+    // with OwnUserInfo (OnOwnUserInfo) or an error line.
+    void SubmitUserInfo(const TProfileRecord &profile);
+
     // --- Thread-safe values ----------------------------------------------
     QString LastError() const;
     void SetLastError(const QString &text);
