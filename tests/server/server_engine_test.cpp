@@ -4,6 +4,7 @@
 
 #include "engine/QorClient.h"
 #include "engine/QorMessage.h"
+#include "support/profile_fakes.h"
 
 #include <QCoreApplication>
 
@@ -139,5 +140,60 @@ TEST(ServerWithEngine, RealEngineJoinsChatsAndPlaysARound)
     EXPECT_EQ(client.GetCurrentRoom()->WinningCaption, QStringLiteral("the engine's caption"));
     EXPECT_EQ(client.GetCurrentRoom()->Winner.WinnerVoted, 1);
     EXPECT_EQ(fx.game(kOpenRoom).gameScore(client.UserInfo.GetId()), 2);
+    client.Disconnect();
+}
+
+TEST(ServerWithEngine, RealEngineFindsTheServerChangesTheProfileAndUploadsAPhoto)
+{
+    ServerFixture fx;
+    QTemporaryDir store;
+    std::unique_ptr<TUserProfile> profile = qor::testing::makeTestProfile(store.path());
+    TQorClient client;
+    client.Profile = profile.get();
+    client.Timings.RequestPauseMs = 1;
+    client.Timings.TickMs = 5;
+    client.Timings.ReadWaitMs = 10;
+    client.OnWork = [](QObject *, int, int64_t) { QCoreApplication::processEvents(); };
+    client.WebHost = fx.web->base();
+    int ownInfo = 0;
+    QStringList errors;
+    client.OnOwnUserInfo = [&](TQorClient *) { ++ownInfo; };
+    client.OnMessage = [&](TQorClient *, uint8_t kind, int32_t, const QString &, const QString &text,
+                           TQorMessage *) {
+        if (kind == mkError)
+            errors << text;
+    };
+    // The game server comes from the web side's hosts list.
+    ASSERT_TRUE(client.ResolveServer());
+    EXPECT_EQ(client.Host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(client.Port, fx.server->port());
+    EXPECT_DOUBLE_EQ(client.ClientVersion, 1.2);
+    client.Connect();
+    client.StartReader();
+    ASSERT_TRUE(engineLogon(client, QStringLiteral("ivy"), QStringLiteral("oldpw")));
+
+    TProfileRecord record{};
+    record.Id = client.UserInfo.GetId();
+    record.Name.Set(QStringLiteral("ivy"));
+    record.FullName.Set(QStringLiteral("Ivy Engine"));
+    record.Password.Set(QStringLiteral("wrong"));
+    client.SubmitUserInfo(record);
+    ASSERT_TRUE(spinUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors.first(), QStringLiteral("Wrong password; the profile was not changed"));
+    record.Password.Set(QStringLiteral("oldpw"));
+    record.NewPassword.Set(QStringLiteral("newpw"));
+    client.SubmitUserInfo(record);
+    ASSERT_TRUE(spinUntil([&] { return ownInfo == 1; }));
+    EXPECT_EQ(fx.accounts.findByName(QStringLiteral("ivy"))->fullName, QStringLiteral("Ivy Engine"));
+
+    // The upload blocks the calling thread; the server shares it here and
+    // answers through the engine's work events.
+    QImage photo(400, 100, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    EXPECT_EQ(client.UploadPhoto(photo, QStringLiteral("newpw")), QStringLiteral("OK"));
+    const Account ivy = *fx.accounts.findByName(QStringLiteral("ivy"));
+    EXPECT_EQ(ivy.photo, fx.web->base() + QStringLiteral("/qor/photos/%1.jpg").arg(ivy.id));
+    EXPECT_EQ(QImage(QDir(fx.options.photosFolder).filePath(QStringLiteral("%1.jpg").arg(ivy.id))).size(),
+              QSize(200, 50));
     client.Disconnect();
 }
