@@ -197,3 +197,49 @@ TEST(ServerWithEngine, RealEngineFindsTheServerChangesTheProfileAndUploadsAPhoto
               QSize(200, 50));
     client.Disconnect();
 }
+
+TEST(ServerWithEngine, RealEngineRejoinsItsRoomAfterTheLineDrops)
+{
+    ServerFixture fx;
+    auto makeClient = [&fx](TQorClient &client) {
+        client.Timings.RequestPauseMs = 1;
+        client.Timings.TickMs = 5;
+        client.Timings.ReadWaitMs = 10;
+        client.OnWork = [](QObject *, int, int64_t) { QCoreApplication::processEvents(); };
+        client.Port = fx.server->port();
+        client.Connect(QStringLiteral("127.0.0.1"));
+        client.StartReader();
+    };
+    ServerTestClient &bob = fx.member(QStringLiteral("bob"));
+    ASSERT_TRUE(bob.join(kOpenRoom));
+    int32_t gameId = 0;
+    {
+        TQorClient first;
+        makeClient(first);
+        ASSERT_TRUE(engineLogon(first, QStringLiteral("rita"), QStringLiteral("pw")));
+        first.RequestRoomsList();
+        ASSERT_TRUE(spinUntil([&] { return first.RoomCount() == 3; }));
+        first.RequestJoin(kOpenRoom);
+        ASSERT_TRUE(spinUntil([&] { return first.CurrentRoomId() == kOpenRoom; }));
+        fx.game(kOpenRoom).advance();
+        ASSERT_TRUE(spinUntil([&] { return first.GetCurrentRoom()->GameState() == gsPicture; }));
+        gameId = first.GetCurrentRoom()->GameId();
+        bool accepted = false;
+        first.OnCaptionAccepted = [&](TQorClient *, int32_t, int32_t, int32_t) { accepted = true; };
+        first.SendCaption(QStringLiteral("before the drop"), 900);
+        ASSERT_TRUE(spinUntil([&] { return accepted; }));
+        // The engine goes away without logging out: the line dropped.
+    }
+    ASSERT_TRUE(bob.waitChat([](const ChatLine &l) { return l.text == QStringLiteral("Leave: rita"); }));
+
+    TQorClient again;
+    makeClient(again);
+    ASSERT_TRUE(engineLogon(again, QStringLiteral("rita"), QStringLiteral("pw")));
+    again.RequestRoomsList(); // what the main window does after logon
+    ASSERT_TRUE(spinUntil(
+        [&] { return again.CurrentRoomId() == kOpenRoom && again.GetCurrentRoom()->GameId() == gameId; }));
+    // The rooms list's copy of the game record comes first, then the own one.
+    EXPECT_TRUE(spinUntil([&] { return again.GetCurrentRoom()->OwnCaptionSent(); }));
+    EXPECT_EQ(again.GetCurrentRoom()->GameState(), gsPicture);
+    again.Disconnect();
+}
