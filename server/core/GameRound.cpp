@@ -343,6 +343,14 @@ void GameRound::sendCaption(Session &session, const TQorCommand &command)
         m_context.sendError(session, QStringLiteral("You have sent a caption already; retract it first"));
         return;
     }
+    // Every caption of the round travels in one payload of at most 65535 bytes.
+    qsizetype bytes = 8 + 46 + caption.size(); // a character is at most one byte on the wire
+    for (const Caption &c : m_captions)
+        bytes += 46 + c.text.size();
+    if (bytes > 65535) {
+        m_context.sendError(session, QStringLiteral("This round has all the captions it can take"));
+        return;
+    }
     Caption c;
     c.authorId = session.id();
     c.author = session.name();

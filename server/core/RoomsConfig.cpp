@@ -37,7 +37,7 @@ bool loadRoomsConfig(const QString &path, QList<RoomConfig> &rooms, QString &err
         r.id = qint32(rooms.size() + 1);
         r.name = text(QStringLiteral("name"), g).trimmed().left(64);
         r.description = text(QStringLiteral("description"), QString()).left(240);
-        r.maxUsers = qBound(1, ini.value(QStringLiteral("max_users"), 20).toInt(), 10000);
+        r.maxUsers = qBound(1, ini.value(QStringLiteral("max_users"), 20).toInt(), 1000);
         const QString access =
             ini.value(QStringLiteral("access"), QStringLiteral("open")).toString().trimmed().toLower();
         r.access = (access == QLatin1String("members") || access == QLatin1String("members only")) ? 1 : 0;
@@ -47,6 +47,9 @@ bool loadRoomsConfig(const QString &path, QList<RoomConfig> &rooms, QString &err
         ini.endGroup();
         if (!r.name.isEmpty())
             rooms.append(r);
+        // The rooms list (344 + 300 bytes a room) must fit one payload.
+        if (rooms.size() == kMaxRooms)
+            break;
     }
     if (rooms.isEmpty()) {
         error = QStringLiteral("the rooms file %1 names no room").arg(path);

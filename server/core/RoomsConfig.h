@@ -24,7 +24,9 @@ struct RoomConfig {
     quint8 language = 1; // 0 dirty, 1 clean
 };
 
-// Room ids are 1, 2, ... in file order (0 is the lobby). False with a message
+constexpr int kMaxRooms = 100;
+
+// Room ids are 1, 2, ... in file order (0 is the lobby); at most kMaxRooms. False with a message
 // when the file cannot be read or holds no valid room.
 bool loadRoomsConfig(const QString &path, QList<RoomConfig> &rooms, QString &error);
 bool writeSampleRooms(const QString &path, QString &error);
