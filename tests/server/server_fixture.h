@@ -9,6 +9,7 @@
 #include "core/LogonService.h"
 #include "core/PasswordHash.h"
 #include "core/PictureLibrary.h"
+#include "core/RoomDirectory.h"
 #include "core/RoundTimer.h"
 #include "core/WebServer.h"
 #include "server_print.h"

@@ -175,3 +175,24 @@ TEST(ServerRooms, FullRoomRefusesTheNextUser)
     three.send(ClientCode::JoinRoom, f);
     EXPECT_EQ(three.waitError(), QStringLiteral("There is no such room"));
 }
+
+TEST(ServerRooms, AVeryFullLobbyListsWhatFitsOnePayload)
+{
+    ServerFixture fx;
+    RoomDirectory &rooms = fx.server->rooms();
+    std::vector<std::unique_ptr<Session>> crowd;
+    for (int i = 0; i < 1400; ++i) {
+        crowd.push_back(std::make_unique<Session>());
+        crowd.back()->account.id = i + 1;
+        crowd.back()->account.name = QStringLiteral("user%1").arg(i);
+        rooms.lobby().add(crowd.back().get());
+    }
+    const QByteArray payload = rooms.roomUsersPayload(rooms.lobby());
+    int32_t count = 0;
+    std::memcpy(&count, payload.constData() + 4, 4);
+    EXPECT_EQ(count, 1337);
+    EXPECT_EQ(payload.size(), 8 + 1337 * 49);
+    EXPECT_LE(payload.size(), 65535);
+    for (auto &s : crowd)
+        rooms.lobby().remove(s.get());
+}
