@@ -9,6 +9,7 @@
 #include "protocol/LogonPayload.h"
 #include "protocol/QorCommand.h"
 
+#include <QDebug>
 #include <QThreadPool>
 
 namespace qor::server
@@ -184,6 +185,13 @@ void LogonService::complete(Session &session, const Account &account)
     session.account = account;
     session.away = false;
     m_context.setOnline(session);
+    qInfo().noquote() << QStringLiteral("%1 logged on as %2 from %3")
+                             .arg(account.name,
+                                  account.accountType == kGuest           ? QStringLiteral("guest")
+                                  : account.accountType == kAdministrator ? QStringLiteral("administrator")
+                                                                          : QStringLiteral("member"),
+                                  session.connection ? session.connection->peerAddress().toString()
+                                                     : QString());
     if (!session.isGuest())
         m_context.accounts().setLastLogged(account.id, wireNow());
 
