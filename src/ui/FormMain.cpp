@@ -399,7 +399,9 @@ void TFormMain::ReportError(const QString &text)
         DefaultShowError(text);
         return;
     }
-    QMessageBox::critical(this, QStringLiteral("QOR"), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("QOR"), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText); // file names and error texts are never markup
+    box.exec();
 }
 
 int TFormMain::PendingUserInfoCount() const

@@ -408,9 +408,8 @@ void TFormMain::aTabExecute()
             eCaption->setFocus(Qt::TabFocusReason);
         else if (canTake(eMessage))
             FocusInputLine(true);
-        if (inputHadFocus != eMessage->hasFocus())
+        if (inputHadFocus != eMessage->hasFocus() || lvRooms->isVisible() || eCaption->isVisible())
             DrawFocusFrames();
-        DrawFocusFrames();
     } catch (const std::exception &) {
         // Tab never disturbs the window.
     }
