@@ -7,7 +7,7 @@ export DEBIAN_FRONTEND=noninteractive
 PKGS="cmake g++ ninja-build ccache pkg-config zlib1g-dev
   qt6-base-dev qt6-image-formats-plugins libqt6sql6-sqlite
   qt6-httpserver-dev qt6-websockets-dev qtkeychain-qt6-dev
-  libopenmpt-dev libmpg123-dev libsdl2-dev libsodium-dev
+  libopenmpt-dev libmpg123-dev libsdl2-dev libsodium-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 xvfb xauth"
 missing=""

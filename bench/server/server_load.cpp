@@ -1,0 +1,350 @@
+// Load benchmark of qor-server: starts the real server program on loopback
+// with short game phases, connects N scripted guest clients (raw non-blocking
+// sockets, one poll loop), puts them ten to a room, and lets them chat and
+// play for a few seconds. Reports the server's CPU share and memory and the
+// delay from a chat line's sending to its last delivery (median, p99, max).
+// Loopback only; bounded in clients and time.
+#include "protocol/LogonPayload.h"
+#include "protocol/QorCommand.h"
+#include "protocol/QorRecords.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+using namespace qor;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+
+constexpr int kUsersPerRoom = 10;
+
+double msSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+QByteArray frame(ClientCode code, int32_t a, int32_t b, int32_t c, uint8_t arg8, const QByteArray &payload)
+{
+    static double stamp = 45000.0;
+    stamp += 1.0 / 86400000.0;
+    TQorCommandHeader h = MakeHeader(code);
+    h.Arg8 = arg8;
+    h.Stamp = stamp;
+    h.PayloadLength = uint16_t(payload.size());
+    h.ParamA = a;
+    h.ParamB = b;
+    h.ParamC = c;
+    return QByteArray(reinterpret_cast<const char *>(&h), sizeof h) + payload;
+}
+
+struct Line {
+    Clock::time_point sent;
+    int expected = 0;
+    int delivered = 0;
+    double lastDelay = 0;
+};
+
+struct Client {
+    int fd = -1;
+    int index = 0;
+    int32_t id = 0;
+    int32_t room = 0;
+    bool loggedOn = false;
+    bool inRoom = false;
+    QByteArray in, out;
+    Clock::time_point nextChat;
+    int32_t gameId = 0;
+    bool captionSent = false;
+    Clock::time_point captionAt;
+};
+
+struct Result {
+    int clients = 0;
+    double cpuPercent = 0;
+    long rssKb = 0, peakKb = 0;
+    double medianMs = 0, p99Ms = 0, maxMs = 0;
+    int lines = 0, captions = 0, votes = 0, winners = 0;
+};
+
+long procStatusKb(qint64 pid, const char *key)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(strlen(key))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+double procCpuSeconds(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = f.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the whole line (12, 13 here).
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+           double(sysconf(_SC_CLK_TCK));
+}
+
+Result runLoad(int count, int seconds)
+{
+    Result result;
+    result.clients = count;
+    QTemporaryDir dir;
+    const int rooms = (count + kUsersPerRoom - 1) / kUsersPerRoom;
+    {
+        QFile f(dir.filePath(QStringLiteral("rooms.ini")));
+        f.open(QIODevice::WriteOnly);
+        QTextStream s(&f);
+        for (int r = 1; r <= rooms; ++r)
+            s << "[room" << r << "]\nname=Room " << r << "\nmax_users=" << kUsersPerRoom
+              << "\naccess=open\n\n";
+    }
+    QProcess server;
+    server.setWorkingDirectory(dir.path());
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral(QOR_SERVER_PROGRAM), {QStringLiteral("--port"),
+                                                      QStringLiteral("0"),
+                                                      QStringLiteral("--http-port"),
+                                                      QStringLiteral("0"),
+                                                      QStringLiteral("--max-per-address"),
+                                                      QStringLiteral("5000"),
+                                                      QStringLiteral("--max-connections"),
+                                                      QStringLiteral("5000"),
+                                                      QStringLiteral("--commands-per-second"),
+                                                      QStringLiteral("1000"),
+                                                      QStringLiteral("--hash-cost"),
+                                                      QStringLiteral("minimum"),
+                                                      QStringLiteral("--prepare-seconds"),
+                                                      QStringLiteral("1"),
+                                                      QStringLiteral("--picture-seconds"),
+                                                      QStringLiteral("2"),
+                                                      QStringLiteral("--voting-seconds"),
+                                                      QStringLiteral("1"),
+                                                      QStringLiteral("--captions-seconds"),
+                                                      QStringLiteral("1"),
+                                                      QStringLiteral("--ending-seconds"),
+                                                      QStringLiteral("1"),
+                                                      QStringLiteral("--rounds"),
+                                                      QStringLiteral("3")});
+    QByteArray banner;
+    int port = 0;
+    const auto started = Clock::now();
+    while (port == 0 && msSince(started) < 20000) {
+        server.waitForReadyRead(200);
+        banner += server.readAll();
+        const auto m = QRegularExpression(QStringLiteral("game server on [0-9.]+:(\\d+)"))
+                           .match(QString::fromUtf8(banner));
+        if (m.hasMatch())
+            port = m.captured(1).toInt();
+    }
+    if (port == 0) {
+        std::fprintf(stderr, "server did not start: %s\n", banner.constData());
+        return result;
+    }
+
+    std::vector<Client> clients(static_cast<size_t>(count));
+    std::vector<pollfd> fds(static_cast<size_t>(count));
+    QRandomGenerator random(42);
+    for (int i = 0; i < count; ++i) {
+        Client &c = clients[size_t(i)];
+        c.index = i;
+        c.room = 1 + i / kUsersPerRoom;
+        c.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(c.fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        int one = 1;
+        ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::fcntl(c.fd, F_SETFL, O_NONBLOCK);
+        const TLogonRecord logon = MakeLogonRecord(2, QStringLiteral("bot%1").arg(i), {});
+        c.out += frame(ClientCode::Logon, 0, 0, 0, 0,
+                       QByteArray(reinterpret_cast<const char *>(&logon), sizeof logon));
+        c.nextChat = Clock::now() + std::chrono::milliseconds(1000 + random.bounded(2000));
+        fds[size_t(i)].fd = c.fd;
+    }
+
+    std::unordered_map<int, Line> lines; // line number -> delivery bookkeeping
+    int nextLine = 0;
+    auto roomSize = [&](int32_t room) {
+        int n = 0;
+        for (const Client &c : clients)
+            n += c.inRoom && c.room == room;
+        return n;
+    };
+    const auto measureStart = Clock::now() + std::chrono::seconds(2); // after the logons
+    double cpuStart = -1;
+    const auto end = measureStart + std::chrono::seconds(seconds);
+    while (Clock::now() < end + std::chrono::milliseconds(500)) {
+        const bool measuring = Clock::now() >= measureStart && Clock::now() < end;
+        if (measuring && cpuStart < 0)
+            cpuStart = procCpuSeconds(server.processId());
+        for (size_t i = 0; i < clients.size(); ++i) {
+            Client &c = clients[i];
+            if (measuring && c.inRoom && Clock::now() >= c.nextChat) {
+                const int number = nextLine++;
+                lines[number] = Line{Clock::now(), roomSize(c.room), 0, 0};
+                c.out += frame(
+                    ClientCode::SendChat, c.room, 0, 0, mkRoom,
+                    MakeChatRecord(QString(), QString(), QStringLiteral("line %1 from bot").arg(number)));
+                c.nextChat = Clock::now() + std::chrono::milliseconds(1000 + random.bounded(2000));
+            }
+            if (c.gameId && !c.captionSent && Clock::now() >= c.captionAt) {
+                c.captionSent = true;
+                ++result.captions;
+                c.out += frame(ClientCode::SendCaption, c.room, c.id, c.gameId, 0,
+                               MakeCaptionRecord(c.gameId, c.id, QString(), 0, 100,
+                                                 QStringLiteral("caption of bot %1").arg(c.index)));
+            }
+            fds[i].events = POLLIN | (c.out.isEmpty() ? 0 : POLLOUT);
+        }
+        ::poll(fds.data(), fds.size(), 5);
+        for (size_t i = 0; i < clients.size(); ++i) {
+            Client &c = clients[i];
+            if (fds[i].revents & POLLOUT) {
+                const ssize_t n = ::write(c.fd, c.out.constData(), size_t(c.out.size()));
+                if (n > 0)
+                    c.out.remove(0, n);
+            }
+            if (!(fds[i].revents & POLLIN))
+                continue;
+            char buf[65536];
+            const ssize_t n = ::read(c.fd, buf, sizeof buf);
+            if (n <= 0)
+                continue;
+            c.in.append(buf, n);
+            qsizetype pos = 0;
+            while (c.in.size() - pos >= kHeaderSize) {
+                TQorCommandHeader h;
+                std::memcpy(&h, c.in.constData() + pos, kHeaderSize);
+                if (c.in.size() - pos - kHeaderSize < h.PayloadLength)
+                    break;
+                const char *p = c.in.constData() + pos + kHeaderSize;
+                PayloadReader reader(reinterpret_cast<const uint8_t *>(p), h.PayloadLength);
+                switch (ServerCode(h.Code)) {
+                case ServerCode::LogonReply:
+                    std::memcpy(&c.id, p, 4);
+                    c.loggedOn = true;
+                    c.out += frame(ClientCode::JoinRoom, c.room, 0, 0, 0, {});
+                    break;
+                case ServerCode::UserJoinedRoom:
+                    if (h.ParamB == c.id && h.ParamA == c.room)
+                        c.inRoom = true;
+                    break;
+                case ServerCode::ChatMessage: {
+                    ChatData chat;
+                    if (h.Arg8 == mkRoom && ReadChatRecord(reader, chat)) {
+                        const int number = chat.Text.section(QLatin1Char(' '), 1, 1).toInt();
+                        auto it = lines.find(number);
+                        if (it != lines.end()) {
+                            ++it->second.delivered;
+                            it->second.lastDelay = msSince(it->second.sent);
+                        }
+                    }
+                    break;
+                }
+                case ServerCode::GameState: {
+                    TGameRecord g{};
+                    if (reader.read(g) && g.State == gsPicture && g.GameId != c.gameId) {
+                        c.gameId = g.GameId;
+                        c.captionSent = false;
+                        c.captionAt = Clock::now() + std::chrono::milliseconds(random.bounded(1200));
+                    }
+                    break;
+                }
+                case ServerCode::CaptionsForVoting: {
+                    int32_t spare = 0, n = 0;
+                    reader.read(spare);
+                    reader.read(n);
+                    for (int k = 0; k < n; ++k) {
+                        CaptionData cap;
+                        if (!ReadCaptionRecord(reader, cap))
+                            break;
+                        if (cap.Fixed.AuthorId != c.id) {
+                            c.out += frame(ClientCode::SendVote, c.room, c.id, c.gameId, uint8_t(k), {});
+                            ++result.votes;
+                            break;
+                        }
+                    }
+                    break;
+                }
+                case ServerCode::Winner:
+                    ++result.winners;
+                    break;
+                default:
+                    break;
+                }
+                pos += kHeaderSize + h.PayloadLength;
+            }
+            c.in.remove(0, pos);
+        }
+    }
+    const double cpuEnd = procCpuSeconds(server.processId());
+    result.cpuPercent = 100.0 * (cpuEnd - cpuStart) / double(seconds);
+    result.rssKb = procStatusKb(server.processId(), "VmRSS:");
+    result.peakKb = procStatusKb(server.processId(), "VmHWM:");
+    std::vector<double> delays;
+    for (const auto &[number, line] : lines)
+        if (line.expected > 0 && line.delivered >= line.expected)
+            delays.push_back(line.lastDelay);
+    result.lines = int(delays.size());
+    std::sort(delays.begin(), delays.end());
+    if (!delays.empty()) {
+        result.medianMs = delays[delays.size() / 2];
+        result.p99Ms = delays[std::min(delays.size() - 1, size_t(double(delays.size()) * 0.99))];
+        result.maxMs = delays.back();
+    }
+    for (Client &c : clients)
+        ::close(c.fd);
+    server.terminate();
+    server.waitForFinished(5000);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int seconds = 6;
+    std::vector<int> counts = {50, 200, 500};
+    if (argc > 1)
+        seconds = std::max(1, atoi(argv[1]));
+    std::printf("qor-server load, %d s of chat and play per run, 10 users a room (loopback)\n", seconds);
+    std::printf("%8s %8s %10s %10s %10s %10s %10s %7s %8s %6s %7s\n", "clients", "cpu %", "rss MB", "peak MB",
+                "median ms", "p99 ms", "max ms", "lines", "captions", "votes", "winners");
+    for (int n : counts) {
+        const Result r = runLoad(n, seconds);
+        std::printf("%8d %8.1f %10.1f %10.1f %10.2f %10.2f %10.2f %7d %8d %6d %7d\n", r.clients, r.cpuPercent,
+                    double(r.rssKb) / 1024.0, double(r.peakKb) / 1024.0, r.medianMs, r.p99Ms, r.maxMs,
+                    r.lines, r.captions, r.votes, r.winners);
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,93 @@
+// One client's TCP connection: frames the received bytes into commands,
+// confirms each one, drops resent duplicates, limits the command rate and
+// queues what the server sends. The socket is non-blocking (Qt's event loop);
+// a client that stops reading is dropped once its queue passes the cap, so
+// it never holds up anybody else.
+//
+// Main thread only. The connection deletes itself (deleteLater) after closed().
+#pragma once
+
+#include "core/ServerOptions.h"
+#include "protocol/QorCommand.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+#include <deque>
+#include <functional>
+
+namespace qor::server
+{
+
+// The stamps of the commands a connection acted on recently: a command whose
+// stamp is here is a resend (the client got no confirmation in time).
+class StampHistory
+{
+  public:
+    explicit StampHistory(int capacity = 256) : m_capacity(capacity) {}
+    // True when the stamp was new (and is now remembered).
+    bool remember(double stamp);
+
+  private:
+    int m_capacity;
+    std::deque<double> m_order;
+    QHash<quint64, int> m_seen;
+};
+
+class ClientConnection : public QObject
+{
+    Q_OBJECT
+  public:
+    using CommandHandler = std::function<void(ClientConnection &, const TQorCommand &)>;
+    using CloseHandler = std::function<void(ClientConnection &)>;
+
+    ClientConnection(QTcpSocket *socket, const ServerLimits &limits, quint64 id, QObject *parent = nullptr);
+    ~ClientConnection() override;
+
+    void setHandlers(CommandHandler onCommand, CloseHandler onClosed);
+
+    quint64 id() const { return m_id; }
+    QHostAddress peerAddress() const { return m_peer; }
+    bool isOpen() const { return !m_closed; }
+
+    // Queues wire bytes; a closed connection ignores them.
+    void send(const QByteArray &frame);
+    // Sends a ServerError with the text.
+    void sendError(const QString &text, int32_t userId = 0);
+    // Sends what is queued, then closes. Reason goes to the server log.
+    void closeAfterFlush(const QString &reason);
+    // Closes at once (stuck or hostile peers).
+    void abort(const QString &reason);
+
+    // Counts a malformed command; too many close the connection.
+    void protocolError(const QString &text);
+
+    qint64 bytesQueued() const;
+
+  private:
+    void onReadyRead();
+    void handleFrame(const TQorCommand &command);
+    bool takeRateToken();
+    void finish();
+
+    QTcpSocket *m_socket;
+    const ServerLimits &m_limits;
+    quint64 m_id;
+    QHostAddress m_peer;
+    QByteArray m_buffer;
+    StampHistory m_stamps;
+    CommandHandler m_onCommand;
+    CloseHandler m_onClosed;
+    double m_tokens;
+    QElapsedTimer m_rateClock;
+    int m_rateViolations = 0;
+    int m_protocolErrors = 0;
+    bool m_closed = false;
+    bool m_closing = false;
+};
+
+} // namespace qor::server

@@ -1,0 +1,399 @@
+#include "core/GameRound.h"
+
+#include "core/PictureLibrary.h"
+#include "core/Ranks.h"
+#include "core/Room.h"
+#include "core/ServerContext.h"
+#include "core/WireOut.h"
+#include "protocol/QorCommand.h"
+
+#include <QUrl>
+#include <cmath>
+
+namespace qor::server
+{
+
+qint32 GameRound::s_nextGameId = 1;
+
+namespace
+{
+constexpr int kMaxCaption = 300; // what the caption editor allows
+}
+
+GameRound::GameRound(ServerContext &context, Room &room, PictureLibrary &pictures)
+    : m_context(context), m_room(room), m_pictures(pictures), m_timer(context.timerFactory())
+{
+}
+
+GameRound::~GameRound() = default;
+
+bool GameRound::enoughPlayers() const
+{
+    return m_room.members().size() >= m_context.options().minPlayers;
+}
+
+bool GameRound::isFinalRound() const
+{
+    return m_roundIndex >= m_context.options().roundsPerGame - 1;
+}
+
+int GameRound::captionOf(qint32 userId) const
+{
+    for (int i = 0; i < m_captions.size(); ++i)
+        if (m_captions[i].authorId == userId)
+            return i;
+    return -1;
+}
+
+TGameRecord GameRound::record(const Session *viewer) const
+{
+    TGameRecord g{};
+    g.State = uint8_t(m_phase);
+    g.UserCount = int32_t(m_room.members().size());
+    if (m_phase >= GamePhase::Picture)
+        g.PictureUrl.Set(m_pictureUrl);
+    if (m_phase != GamePhase::Idle && isFinalRound())
+        g.FinalRoundText.Set(m_context.options().finalRoundText);
+    g.GameId = m_gameId;
+    g.RoundIndex = uint8_t(m_roundIndex);
+    g.IsNewGame = m_roundIndex == 0 && m_phase == GamePhase::Prepare ? 1 : 0;
+    g.TimeLeft = m_phase == GamePhase::Idle ? 0 : m_timer->remainingMs();
+    if (viewer) {
+        g.HasOwnStatus = 1;
+        g.CaptionSent = captionOf(viewer->id()) >= 0 ? 1 : 0;
+        const int voted = m_votes.value(viewer->id(), -1);
+        if (voted >= 0 && voted < m_captions.size())
+            g.VotedAuthor.Set(m_captions[voted].author);
+    }
+    return g;
+}
+
+void GameRound::broadcastState()
+{
+    OutHeader h;
+    h.paramA = m_room.id();
+    for (Session *s : m_room.members())
+        m_context.send(*s, serverFrame(ServerCode::GameState, h, recordBytes(record(s))));
+}
+
+void GameRound::notice(const QString &text)
+{
+    const QByteArray frame = chatFrame(kSystemMessage, m_room.id(), 0, QStringLiteral("server"), {}, text);
+    for (Session *s : m_room.members())
+        m_context.send(*s, frame);
+}
+
+void GameRound::userEntered(Session &session)
+{
+    OutHeader h;
+    h.paramA = m_room.id();
+    m_context.send(session, serverFrame(ServerCode::GameState, h, recordBytes(record(&session))));
+    sendPhaseExtras(session);
+    if (m_phase == GamePhase::Idle && enoughPlayers())
+        startGame();
+}
+
+void GameRound::userLeft(Session &)
+{
+    if (m_room.members().isEmpty() && m_phase != GamePhase::Idle)
+        goIdle();
+}
+
+void GameRound::sendPhaseExtras(Session &session)
+{
+    OutHeader h;
+    h.paramA = m_room.id();
+    if (m_phase == GamePhase::Voting)
+        m_context.send(session, serverFrame(ServerCode::CaptionsForVoting, h, captionsPayload(false)));
+    else if (m_phase == GamePhase::Captions || m_phase == GamePhase::Ending)
+        m_context.send(session, serverFrame(ServerCode::CaptionsResults, h, captionsPayload(true)));
+    if (m_phase == GamePhase::Ending && !m_winner.isEmpty())
+        m_context.send(session, serverFrame(ServerCode::Winner, h, m_winner));
+}
+
+void GameRound::enterPhase(GamePhase phase, int ms)
+{
+    m_phase = phase;
+    m_timer->start(ms, [this] { advance(); });
+    broadcastState();
+}
+
+void GameRound::startGame()
+{
+    m_roundIndex = 0;
+    m_players.clear();
+    m_scores.clear();
+    m_scoredAt.clear();
+    m_captions.clear();
+    m_votes.clear();
+    m_winner.clear();
+    enterPhase(GamePhase::Prepare, m_context.options().phases.prepareMs);
+}
+
+void GameRound::goIdle()
+{
+    m_timer->stop();
+    m_phase = GamePhase::Idle;
+    m_roundIndex = 0;
+    m_players.clear();
+    m_scores.clear();
+    m_scoredAt.clear();
+    m_captions.clear();
+    m_votes.clear();
+    m_winner.clear();
+    m_pictureUrl.clear();
+    broadcastState();
+}
+
+void GameRound::advance()
+{
+    switch (m_phase) {
+    case GamePhase::Idle:
+        if (enoughPlayers())
+            startGame();
+        break;
+    case GamePhase::Prepare:
+        if (enoughPlayers())
+            startRound();
+        else
+            goIdle();
+        break;
+    case GamePhase::Picture:
+        startVoting();
+        break;
+    case GamePhase::Voting:
+        showResults();
+        break;
+    case GamePhase::Captions:
+        announceWinner();
+        break;
+    case GamePhase::Ending:
+        afterEnding();
+        break;
+    }
+}
+
+void GameRound::startRound()
+{
+    m_gameId = s_nextGameId++;
+    m_captions.clear();
+    m_votes.clear();
+    m_winner.clear();
+    const QString file = m_pictures.pick();
+    m_pictureUrl = m_context.webBase + QStringLiteral("/qor/pictures/") +
+                   QString::fromLatin1(QUrl::toPercentEncoding(file));
+    enterPhase(GamePhase::Picture, m_context.options().phases.pictureMs);
+}
+
+void GameRound::startVoting()
+{
+    if (m_captions.isEmpty()) {
+        notice(QStringLiteral("Nobody sent a caption this round."));
+        if (isFinalRound())
+            announceWinner();
+        else
+            afterEnding();
+        return;
+    }
+    for (const Caption &c : m_captions)
+        m_context.addStats(c.authorId, 0, 0, 1, 0);
+    // The order is the vote index: shuffled so nobody learns who wrote what
+    // from the order of arrival.
+    for (qsizetype i = m_captions.size() - 1; i > 0; --i)
+        m_captions.swapItemsAt(i, qsizetype(m_random.bounded(quint32(i + 1))));
+    enterPhase(GamePhase::Voting, m_context.options().phases.votingMs);
+    OutHeader h;
+    h.paramA = m_room.id();
+    const QByteArray frame = serverFrame(ServerCode::CaptionsForVoting, h, captionsPayload(false));
+    for (Session *s : m_room.members())
+        m_context.send(*s, frame);
+}
+
+void GameRound::showResults()
+{
+    for (Caption &c : m_captions)
+        c.votes = 0;
+    for (int index : std::as_const(m_votes))
+        if (index >= 0 && index < m_captions.size())
+            ++m_captions[index].votes;
+    enterPhase(GamePhase::Captions, m_context.options().phases.captionsMs);
+    OutHeader h;
+    h.paramA = m_room.id();
+    const QByteArray frame = serverFrame(ServerCode::CaptionsResults, h, captionsPayload(true));
+    for (Session *s : m_room.members())
+        m_context.send(*s, frame);
+}
+
+void GameRound::announceWinner()
+{
+    // Round winner: most votes, at least one; a tie goes to the caption that
+    // came first in the list.
+    int best = -1;
+    for (int i = 0; i < m_captions.size(); ++i)
+        if (m_captions[i].votes > 0 && (best < 0 || m_captions[i].votes > m_captions[best].votes))
+            best = i;
+    TWinnerRecord w{};
+    QString caption;
+    w.WinnerVoted = 1;
+    if (best >= 0) {
+        const Caption &c = m_captions[best];
+        const bool voted = m_votes.contains(c.authorId);
+        const int points = voted ? c.votes * (isFinalRound() ? 2 : 1) : 0;
+        m_context.addStats(c.authorId, points, 0, 0, 1);
+        if (points > 0) {
+            m_scores[c.authorId] += points;
+            m_scoredAt[c.authorId] = ++m_scoreSequence;
+        }
+        w.WinnerName.Set(c.author);
+        w.WinnerVoted = voted ? 1 : 0;
+        caption = c.text;
+    } else if (!m_captions.isEmpty()) {
+        notice(QStringLiteral("Nobody voted this round."));
+    }
+    if (isFinalRound()) {
+        qint32 winnerId = 0;
+        int top = 0;
+        for (auto it = m_scores.cbegin(); it != m_scores.cend(); ++it) {
+            if (it.value() > top ||
+                (it.value() == top && top > 0 && m_scoredAt.value(it.key()) < m_scoredAt.value(winnerId))) {
+                top = it.value();
+                winnerId = it.key();
+            }
+        }
+        if (top == 0)
+            notice(QStringLiteral("The game is over without a winner."));
+        else {
+            // The winner may have left meanwhile: name and account type
+            // are those of their captions.
+            const Player player = m_players.value(winnerId);
+            const int tokens = m_context.addStats(winnerId, 0, 1, 0, 0);
+            w.GameOver = 1;
+            w.GameWinnerName.Set(player.name);
+            w.RankUp = player.type != kGuest && tokens > 0 &&
+                               rankFor(tokens, player.type).index > rankFor(tokens - 1, player.type).index
+                           ? 1
+                           : 0;
+        }
+    }
+    if (best < 0 && !w.GameOver) {
+        m_winner.clear();
+        afterEnding();
+        return;
+    }
+    m_winner = MakeWinnerRecord(w, caption);
+    enterPhase(GamePhase::Ending, m_context.options().phases.endingMs);
+    OutHeader h;
+    h.paramA = m_room.id();
+    const QByteArray frame = serverFrame(ServerCode::Winner, h, m_winner);
+    for (Session *s : m_room.members())
+        m_context.send(*s, frame);
+}
+
+void GameRound::afterEnding()
+{
+    m_winner.clear();
+    if (isFinalRound()) {
+        if (enoughPlayers())
+            startGame();
+        else
+            goIdle();
+        return;
+    }
+    ++m_roundIndex;
+    if (enoughPlayers())
+        enterPhase(GamePhase::Prepare, m_context.options().phases.prepareMs);
+    else
+        goIdle();
+}
+
+QByteArray GameRound::captionsPayload(bool withVotes) const
+{
+    QByteArray out;
+    appendInt32(out, 0);
+    appendInt32(out, int32_t(m_captions.size()));
+    for (const Caption &c : m_captions)
+        out.append(MakeCaptionRecord(m_gameId, c.authorId, c.author, withVotes ? c.votes : 0, c.typingSpeed,
+                                     c.text));
+    return out;
+}
+
+void GameRound::sendCaption(Session &session, const TQorCommand &command)
+{
+    PayloadReader reader = command.Reader();
+    CaptionData data;
+    if (!ReadCaptionRecord(reader, data)) {
+        m_context.sendError(session, QStringLiteral("Malformed caption"));
+        return;
+    }
+    if (m_phase != GamePhase::Picture || command.ParamC() != m_gameId) {
+        m_context.sendError(session, QStringLiteral("Captions are not taken now"));
+        return;
+    }
+    const QString caption = data.Text.simplified();
+    if (caption.isEmpty()) {
+        m_context.sendError(session, QStringLiteral("An empty caption cannot be sent"));
+        return;
+    }
+    if (caption.size() > kMaxCaption) {
+        m_context.sendError(session,
+                            QStringLiteral("A caption may have at most %1 characters").arg(kMaxCaption));
+        return;
+    }
+    if (captionOf(session.id()) >= 0) {
+        m_context.sendError(session, QStringLiteral("You have sent a caption already; retract it first"));
+        return;
+    }
+    // Every caption of the round travels in one payload of at most 65535 bytes.
+    qsizetype bytes = 8 + 46 + caption.size(); // a character is at most one byte on the wire
+    for (const Caption &c : m_captions)
+        bytes += 46 + c.text.size();
+    if (bytes > 65535) {
+        m_context.sendError(session, QStringLiteral("This round has all the captions it can take"));
+        return;
+    }
+    Caption c;
+    c.authorId = session.id();
+    c.author = session.name();
+    m_players.insert(session.id(), Player{session.name(), session.type()});
+    c.text = caption;
+    const float speed = data.Fixed.TypingSpeed;
+    c.typingSpeed = std::isfinite(speed) && speed >= 0 ? speed : 0.0f;
+    m_captions.append(c);
+    OutHeader h;
+    h.paramA = m_room.id();
+    h.paramC = m_gameId;
+    m_context.send(session, serverFrame(ServerCode::CaptionAccepted, h));
+}
+
+void GameRound::retractCaption(Session &session, const TQorCommand &command)
+{
+    const int index = captionOf(session.id());
+    if (m_phase != GamePhase::Picture || command.ParamC() != m_gameId || index < 0) {
+        m_context.sendError(session, QStringLiteral("There is no caption of yours to retract"));
+        return;
+    }
+    m_captions.removeAt(index);
+    OutHeader h;
+    h.paramA = m_room.id();
+    h.paramC = m_gameId;
+    m_context.send(session, serverFrame(ServerCode::CaptionRetracted, h));
+}
+
+void GameRound::vote(Session &session, const TQorCommand &command)
+{
+    const int index = command.Arg8();
+    OutHeader h;
+    h.paramA = m_room.id();
+    h.paramC = m_gameId;
+    h.arg8 = uint8_t(index);
+    // Not in voting, another round, no such caption or one's own caption.
+    if (m_phase != GamePhase::Voting || command.ParamC() != m_gameId || index >= m_captions.size() ||
+        m_captions[index].authorId == session.id()) {
+        m_context.send(session, serverFrame(ServerCode::VoteRejected, h));
+        return;
+    }
+    m_votes.insert(session.id(), index);
+    m_context.send(session, serverFrame(ServerCode::VoteAccepted, h));
+}
+
+} // namespace qor::server

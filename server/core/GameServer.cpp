@@ -1,0 +1,180 @@
+#include "core/GameServer.h"
+
+#include "core/AdminService.h"
+#include "core/ChatService.h"
+#include "core/ClientConnection.h"
+#include "core/GameRound.h"
+#include "core/LogonService.h"
+#include "core/ProfileService.h"
+#include "core/RoomDirectory.h"
+#include "core/RoomService.h"
+#include "protocol/QorCommand.h"
+
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace qor::server
+{
+
+GameServer::GameServer(const ServerOptions &options, AccountStore &accounts, PictureLibrary &pictures,
+                       const QList<RoomConfig> &rooms, RoundTimerFactory timers, QObject *parent)
+    : QObject(parent), m_options(options), m_context(options, accounts)
+{
+    if (timers)
+        m_context.timerFactory = std::move(timers);
+    m_rooms = std::make_unique<RoomDirectory>(m_context, rooms, pictures);
+    m_logon = std::make_unique<LogonService>(m_context, *m_rooms);
+    m_roomService = std::make_unique<RoomService>(m_context, *m_rooms);
+    m_chat = std::make_unique<ChatService>(m_context, *m_rooms);
+    m_admin = std::make_unique<AdminService>(m_context, *m_rooms, *m_logon);
+    m_profiles = std::make_unique<ProfileService>(m_context);
+    connect(m_admin.get(), &AdminService::stopRequested, this, &GameServer::stopRequested);
+    connect(&m_listener, &QTcpServer::newConnection, this, &GameServer::onNewConnection);
+    m_listener.setMaxPendingConnections(256);
+}
+
+GameServer::~GameServer()
+{
+    m_listener.close();
+    // Password checks still running call back into the services.
+    QThreadPool::globalInstance()->waitForDone();
+    // Connections go first: their close handlers still use the rooms.
+    const auto connections = m_connections.keys();
+    for (ClientConnection *c : connections) {
+        c->setHandlers(nullptr, nullptr);
+        if (Session *s = m_context.sessionFor(c))
+            m_logon->logout(*s);
+        m_context.removeSession(c);
+        delete c;
+    }
+    m_connections.clear();
+}
+
+bool GameServer::listen(QString &error)
+{
+    if (!m_listener.listen(m_options.address, m_options.gamePort)) {
+        error = QStringLiteral("cannot listen on %1:%2: %3")
+                    .arg(m_options.address.toString())
+                    .arg(m_options.gamePort)
+                    .arg(m_listener.errorString());
+        return false;
+    }
+    return true;
+}
+
+GameRound *GameServer::game(qint32 roomId)
+{
+    Room *room = m_rooms->find(roomId);
+    return room ? room->game() : nullptr;
+}
+
+void GameServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_listener.nextPendingConnection()) {
+        const QHostAddress peer = socket->peerAddress();
+        const QString key = peer.toString();
+        if (m_connections.size() >= m_options.limits.maxConnections ||
+            m_perAddress.value(key) >= m_options.limits.maxConnectionsPerAddress) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto *connection = new ClientConnection(socket, m_options.limits, m_nextConnectionId++, this);
+        m_connections.insert(connection, peer);
+        m_perAddress[key] += 1;
+        m_context.addSession(connection);
+        connection->setHandlers([this](ClientConnection &c, const TQorCommand &cmd) { onCommand(c, cmd); },
+                                [this](ClientConnection &c) { onClosed(c); });
+        // A connection that never logs on does not keep its slot.
+        QPointer<ClientConnection> guard(connection);
+        QTimer::singleShot(m_options.limits.logonTimeoutMs, this, [this, guard] {
+            if (!guard)
+                return;
+            Session *s = m_context.sessionFor(guard.data());
+            if (s && !s->loggedOn && !s->busy)
+                guard->closeAfterFlush(QStringLiteral("no logon"));
+        });
+    }
+}
+
+void GameServer::onClosed(ClientConnection &connection)
+{
+    if (Session *s = m_context.sessionFor(&connection)) {
+        m_logon->connectionClosed(*s);
+        s->connection = nullptr;
+    }
+    m_context.removeSession(&connection);
+    const QHostAddress peer = m_connections.take(&connection);
+    const QString key = peer.toString();
+    if (--m_perAddress[key] <= 0)
+        m_perAddress.remove(key);
+}
+
+void GameServer::onCommand(ClientConnection &connection, const TQorCommand &command)
+{
+    Session *session = m_context.sessionFor(&connection);
+    if (!session)
+        return;
+    const ClientCode code = ClientCode(command.Code());
+    if (code == ClientCode::Logon) {
+        m_logon->logon(*session, command);
+        return;
+    }
+    if (!session->loggedOn) {
+        if (code != ClientCode::Logout)
+            m_context.sendError(*session, QStringLiteral("Log on first"));
+        return;
+    }
+    switch (code) {
+    case ClientCode::Logout:
+        m_logon->logout(*session);
+        break;
+    case ClientCode::SetAway:
+        m_chat->setAway(*session, command);
+        break;
+    case ClientCode::RequestRoomsList:
+        m_roomService->roomsList(*session);
+        break;
+    case ClientCode::JoinRoom:
+        m_roomService->join(*session, command);
+        break;
+    case ClientCode::LeaveRoom:
+        m_roomService->leave(*session, command);
+        break;
+    case ClientCode::RequestRoomUsers:
+        m_roomService->roomUsers(*session, command);
+        break;
+    case ClientCode::Whois:
+        m_chat->whois(*session, command);
+        break;
+    case ClientCode::Whereis:
+        m_chat->whereis(*session, command);
+        break;
+    case ClientCode::SendChat:
+        m_chat->chat(*session, command);
+        break;
+    case ClientCode::SendCaption:
+    case ClientCode::RetractCaption:
+    case ClientCode::SendVote:
+        m_roomService->gameCommand(*session, command);
+        break;
+    case ClientCode::SubmitUserInfo:
+        m_profiles->submit(*session, command);
+        break;
+    case ClientCode::ServerControl:
+    case ClientCode::RequestIp:
+    case ClientCode::Kick:
+    case ClientCode::Ban:
+    case ClientCode::Uptime:
+    case ClientCode::BootAll:
+    case ClientCode::KickBan:
+    case ClientCode::Unban:
+        m_admin->handle(*session, command);
+        break;
+    case ClientCode::Logon:
+        break;
+    }
+}
+
+} // namespace qor::server

@@ -1,0 +1,202 @@
+#include "core/WebServer.h"
+
+#include "core/PasswordHash.h"
+#include "core/PictureLibrary.h"
+#include "core/ProfileService.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMetaObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <chrono>
+#include <future>
+
+#include <httplib.h>
+
+namespace qor::server
+{
+namespace
+{
+
+// Runs fn on the thread of `target` and waits for it, at most a few seconds:
+// a main thread that is stopping must not keep a web thread forever.
+template <typename R, typename F> std::optional<R> onMainThread(QObject *target, F fn)
+{
+    auto promise = std::make_shared<std::promise<R>>();
+    std::future<R> future = promise->get_future();
+    QMetaObject::invokeMethod(
+        target, [promise, fn] { promise->set_value(fn()); }, Qt::QueuedConnection);
+    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        return std::nullopt;
+    return future.get();
+}
+
+std::string contentTypeFor(const QString &name)
+{
+    const QString lower = name.toLower();
+    if (lower.endsWith(QLatin1String(".png")))
+        return "image/png";
+    if (lower.endsWith(QLatin1String(".gif")))
+        return "image/gif";
+    return "image/jpeg";
+}
+
+bool serveFile(const QString &path, const std::string &type, httplib::Response &res)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > (32 << 20))
+        return false;
+    const QByteArray data = f.readAll();
+    res.set_content(data.constData(), size_t(data.size()), type.c_str());
+    return true;
+}
+
+const char kDownloadPage[] =
+    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>QOR - Snapquill for Linux</title></head>\n"
+    "<body><h1>QOR - Snapquill for Linux</h1>\n"
+    "<p>The desktop client, the terminal client and this server are built from the project's sources:</p>\n"
+    "<pre>./scripts/run.sh</pre>\n"
+    "<p>installs what the build needs, builds everything and starts a local server and the client. "
+    "To play on a LAN, start <code>qor-server --address 0.0.0.0</code> on one machine and point the clients "
+    "at its web server (<code>qor --web-host HOST:8080</code>).</p>\n</body></html>\n";
+
+} // namespace
+
+QByteArray hostsListText(const QString &gameHost, const QString &serverVersion)
+{
+    return (gameHost + QStringLiteral("\r\nclient_ver=1.2\r\nserver_ver=") + serverVersion +
+            QStringLiteral("\r\n"))
+        .toUtf8();
+}
+
+WebServer::WebServer(WebConfig config, ProfileService &profiles, QObject *parent)
+    : QObject(parent), m_config(std::move(config)), m_profiles(profiles),
+      m_server(std::make_unique<httplib::Server>())
+{
+}
+
+WebServer::~WebServer()
+{
+    stop();
+}
+
+QString WebServer::base() const
+{
+    const QString host = m_config.publicHost.isEmpty() ? m_config.listenAddress : m_config.publicHost;
+    return QStringLiteral("http://%1:%2").arg(host).arg(m_port);
+}
+
+bool WebServer::start(QString &error)
+{
+    installRoutes();
+    m_server->set_payload_max_length(size_t(m_config.maxPhotoBytes) + size_t(64) * 1024);
+    m_server->set_read_timeout(10, 0);
+    m_server->set_write_timeout(10, 0);
+    const std::string host = m_config.listenAddress.toStdString();
+    int port = 0;
+    if (m_config.port == 0)
+        port = m_server->bind_to_any_port(host);
+    else
+        port = m_server->bind_to_port(host, m_config.port) ? m_config.port : -1;
+    if (port <= 0) {
+        error =
+            QStringLiteral("cannot listen for HTTP on %1:%2").arg(m_config.listenAddress).arg(m_config.port);
+        return false;
+    }
+    m_port = quint16(port);
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() only reaches a server that is already listening: wait for it.
+    for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void WebServer::stop()
+{
+    if (m_thread.joinable()) {
+        m_server->stop();
+        m_thread.join();
+    }
+}
+
+void WebServer::installRoutes()
+{
+    httplib::Server &s = *m_server;
+
+    s.Get("/qor/hostsa.txt", [this](const httplib::Request &, httplib::Response &res) {
+        const QByteArray text = hostsListText(m_config.gameHost, m_config.serverVersion);
+        res.set_content(text.constData(), size_t(text.size()), "text/plain");
+    });
+
+    s.Get(R"(/qor/pictures/([^/]+))", [this](const httplib::Request &req, httplib::Response &res) {
+        const QString name = QString::fromStdString(req.matches[1]);
+        if (!isServablePictureName(name) ||
+            !serveFile(QDir(m_config.picturesFolder).filePath(name), contentTypeFor(name), res))
+            res.status = 404;
+    });
+
+    s.Get(R"(/qor/photos/([0-9]{1,10})\.jpg)", [this](const httplib::Request &req, httplib::Response &res) {
+        const QString name = QString::fromStdString(req.matches[1]) + QStringLiteral(".jpg");
+        if (!serveFile(QDir(m_config.photosFolder).filePath(name), "image/jpeg", res))
+            res.status = 404;
+    });
+
+    s.Get("/download.php", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content(kDownloadPage, "text/html; charset=utf-8");
+    });
+
+    s.Post("/qor/uploadphoto.php", [this](const httplib::Request &req, httplib::Response &res) {
+        auto fail = [&res](int status, const char *text) {
+            res.status = status;
+            res.set_content(text, "text/plain");
+        };
+        if (!req.is_multipart_form_data() || !req.has_file("username") || !req.has_file("password") ||
+            !req.has_file("photo"))
+            return fail(400, "expected the fields username, password and photo");
+        const QString name = QString::fromStdString(req.get_file_value("username").content);
+        const QString password = QString::fromStdString(req.get_file_value("password").content);
+        const std::string &photo = req.get_file_value("photo").content;
+        if (qint64(photo.size()) > m_config.maxPhotoBytes)
+            return fail(413, "the photo is too large");
+
+        QPointer<ProfileService> profiles(&m_profiles);
+        const auto id = onMainThread<std::pair<qint32, QByteArray>>(&m_profiles, [profiles, name] {
+            QByteArray h;
+            const qint32 id = profiles ? profiles->uploadAccount(name, h) : -1;
+            return std::make_pair(id, h);
+        });
+        if (!id)
+            return fail(503, "the server is busy; try again");
+        // The hash check runs here, on the web thread, not on the game's.
+        if (id->first < 0 || !verifyPassword(id->second, password.left(16)))
+            return fail(403, "wrong user name or password");
+
+        QImage image;
+        if (!image.loadFromData(reinterpret_cast<const uchar *>(photo.data()), int(photo.size())) ||
+            image.isNull())
+            return fail(415, "the photo is not a picture");
+        if (image.width() > 400 || image.height() > 400)
+            image = image.scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QDir().mkpath(m_config.photosFolder);
+        const QString file = QStringLiteral("%1.jpg").arg(id->first);
+        QSaveFile out(QDir(m_config.photosFolder).filePath(file));
+        if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "JPEG", 90) || !out.commit())
+            return fail(500, "the photo could not be stored");
+
+        const QString address = base() + QStringLiteral("/qor/photos/") + file;
+        const qint32 userId = id->first;
+        if (!onMainThread<bool>(&m_profiles, [profiles, userId, address] {
+                if (profiles)
+                    profiles->setPhoto(userId, address);
+                return true;
+            }))
+            return fail(503, "the server is busy; try again");
+        res.set_content("OK", "text/plain");
+    });
+}
+
+} // namespace qor::server

@@ -1,0 +1,63 @@
+// The game's web server: the hosts list "/qor/hostsa.txt", the round
+// pictures, the user photos, the photo upload "/qor/uploadphoto.php" and the
+// download page "/download.php". Built on cpp-httplib, which parses the
+// multipart upload body; it runs its own threads. Whatever touches accounts
+// is handed to the main thread (with a time limit, so stopping never hangs).
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace httplib
+{
+class Server;
+}
+
+namespace qor::server
+{
+
+class ProfileService;
+
+struct WebConfig {
+    QString listenAddress = QStringLiteral("127.0.0.1");
+    quint16 port = 8080; // 0 picks a free port
+    QString gameHost;    // first line of the hosts list: "host:port"
+    QString serverVersion = QStringLiteral("1.0");
+    QString picturesFolder;
+    QString photosFolder;
+    QString publicHost; // host in picture and photo addresses; empty = listenAddress
+    qint64 maxPhotoBytes = 1 << 20;
+};
+
+// The hosts list text the client parses.
+QByteArray hostsListText(const QString &gameHost, const QString &serverVersion);
+
+class WebServer : public QObject
+{
+    Q_OBJECT
+  public:
+    // The profile service lives on the main thread, like this object.
+    WebServer(WebConfig config, ProfileService &profiles, QObject *parent = nullptr);
+    ~WebServer() override;
+
+    bool start(QString &error);
+    void stop();
+    quint16 port() const { return m_port; }
+    QString base() const; // "http://host:port"
+    void setGameHost(const QString &gameHost) { m_config.gameHost = gameHost; }
+
+  private:
+    void installRoutes();
+
+    WebConfig m_config;
+    ProfileService &m_profiles;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    quint16 m_port = 0;
+};
+
+} // namespace qor::server

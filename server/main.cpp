@@ -1,0 +1,133 @@
+// qor-server: the game server and the game's web server in one program.
+// With no arguments it serves on 127.0.0.1 (game 7080, web 8080) with its
+// database, rooms file, pictures and photos in the working folder.
+#include "core/AccountStore.h"
+#include "core/GameServer.h"
+#include "core/LogonService.h"
+#include "core/PasswordHash.h"
+#include "core/PictureLibrary.h"
+#include "core/RoomsConfig.h"
+#include "core/ServerOptions.h"
+#include "core/WebServer.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace qor::server;
+
+namespace
+{
+
+std::atomic<bool> g_stopSignal{false};
+constexpr int kRestartExitCode = 75;
+
+void onSignal(int)
+{
+    g_stopSignal = true;
+}
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "qor-server: %s\n", qPrintable(text));
+    return 1;
+}
+
+int run(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qor-server"));
+    ServerOptions options;
+    QCoreApplication::setApplicationVersion(options.serverVersion);
+    QString error, help;
+    if (!parseServerOptions(app.arguments(), options, error, help))
+        return fail(error);
+    if (!help.isEmpty()) {
+        std::fputs(qPrintable(help), stdout);
+        return 0;
+    }
+    if (!initPasswordHashing())
+        return fail(QStringLiteral("libsodium cannot start"));
+
+    AccountStore accounts;
+    if (!accounts.open(options.databasePath, error))
+        return fail(QStringLiteral("database %1: %2").arg(options.databasePath, error));
+    const QString generated = LogonService::ensureAdministrator(accounts, options.hashCost, error);
+    if (!error.isEmpty())
+        return fail(error);
+    if (!generated.isEmpty())
+        std::printf("Created the administrator account \"%s\" with the password: %s\n"
+                    "(shown only this once; set QOR_ADMIN_PASSWORD before the first start to choose it)\n",
+                    qPrintable(qEnvironmentVariable("QOR_ADMIN_NAME", QStringLiteral("admin"))),
+                    qPrintable(generated));
+
+    if (!QFileInfo::exists(options.roomsFile) && !writeSampleRooms(options.roomsFile, error))
+        return fail(QStringLiteral("rooms file %1: %2").arg(options.roomsFile, error));
+    QList<RoomConfig> rooms;
+    if (!loadRoomsConfig(options.roomsFile, rooms, error))
+        return fail(error);
+
+    PictureLibrary pictures;
+    if (!pictures.load(options.picturesFolder, error))
+        return fail(error);
+
+    GameServer server(options, accounts, pictures, rooms);
+    if (!server.listen(error))
+        return fail(error);
+
+    WebConfig web;
+    web.listenAddress = options.address.toString();
+    web.port = options.httpPort;
+    web.gameHost = QStringLiteral("%1:%2").arg(options.advertisedHost()).arg(server.port());
+    web.serverVersion = options.serverVersion;
+    web.picturesFolder = pictures.folder();
+    web.photosFolder = QFileInfo(options.photosFolder).absoluteFilePath();
+    web.publicHost = options.advertisedHost();
+    WebServer webServer(web, server.profiles());
+    if (!webServer.start(error))
+        return fail(error);
+    const QString base = webServer.base();
+    server.setWebBase(base);
+
+    std::printf("qor-server %s: game server on %s:%u, web server on %s (%lld rooms, %lld pictures)\n",
+                qPrintable(options.serverVersion), qPrintable(options.address.toString()), server.port(),
+                qPrintable(base), qlonglong(rooms.size()), qlonglong(pictures.files().size()));
+    std::printf("Clients use the web host %s:%u\n", qPrintable(options.advertisedHost()), webServer.port());
+    std::fflush(stdout);
+
+    QObject::connect(&server, &GameServer::stopRequested, &app,
+                     [](int mode) { QCoreApplication::exit(mode == 1 ? 0 : kRestartExitCode); });
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    QTimer signalPoll;
+    QObject::connect(&signalPoll, &QTimer::timeout, &app, [] {
+        if (g_stopSignal)
+            QCoreApplication::exit(0);
+    });
+    signalPoll.start(200);
+    const int code = app.exec();
+    webServer.stop();
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int code = run(argc, argv);
+    if (code == kRestartExitCode) {
+        // Restart (and reboot, which restarts the server, not the machine):
+        // the same program with the same arguments, in the same process.
+        std::printf("qor-server: restarting\n");
+        std::fflush(stdout);
+        execv("/proc/self/exe", argv);
+        std::perror("qor-server: restart failed");
+        return 1;
+    }
+    return code;
+}

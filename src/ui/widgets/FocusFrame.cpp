@@ -1,0 +1,3 @@
+// The frame is small enough to live in its header; this unit carries its
+// meta-object code.
+#include "ui/widgets/FocusFrame.h"

@@ -1,0 +1,146 @@
+#include "ui/widgets/ImageButton.h"
+
+#include <QAction>
+#include <QEnterEvent>
+#include <QPainter>
+
+namespace qor
+{
+
+namespace
+{
+
+// A mask pixel counts as part of the button when it is darker than mid-grey.
+bool maskHolds(const QImage &mask, const QPoint &p)
+{
+    if (mask.isNull() || !mask.rect().contains(p))
+        return true;
+    return qGray(mask.pixel(p)) < 128;
+}
+
+} // namespace
+
+TImageButton::TImageButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TImageButton::SetPicture(Picture which, const QImage &image)
+{
+    FPictures[which] = image;
+    update();
+}
+
+TImageButton::Picture TImageButton::ShownPicture() const
+{
+    const auto have = [this](Picture p) { return !FPictures[p].isNull(); };
+    if (!isEnabled())
+        return have(Disabled) ? Disabled : Inactive;
+    if (isDown() && have(Pushed))
+        return Pushed;
+    if ((FHovered || isDown()) && have(Active))
+        return Active;
+    return Inactive;
+}
+
+QImage TImageButton::masked(const QImage &image) const
+{
+    const QImage &mask = FPictures[Mask];
+    if (mask.isNull())
+        return image;
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage m = mask.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < out.height() && y < m.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        const auto *maskLine = reinterpret_cast<const QRgb *>(m.constScanLine(y));
+        for (int x = 0; x < out.width() && x < m.width(); ++x)
+            if (qGray(maskLine[x]) >= 128)
+                line[x] = 0;
+    }
+    return out;
+}
+
+void TImageButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const Picture shown = ShownPicture();
+    const QImage &picture = FPictures[shown];
+    if (picture.isNull())
+        return;
+    // Without a disabled picture of its own a disabled button fades.
+    if (!isEnabled() && shown != Disabled)
+        painter.setOpacity(0.45);
+    painter.drawImage(rect(), masked(picture));
+    painter.setOpacity(1.0);
+    // Without an active picture of its own the hover still shows.
+    if (FHovered && isEnabled() && shown == Inactive && FPictures[Active].isNull())
+        painter.fillRect(rect(), QColor(255, 255, 255, 60));
+}
+
+void TImageButton::enterEvent(QEnterEvent *event)
+{
+    FHovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void TImageButton::leaveEvent(QEvent *event)
+{
+    FHovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+bool TImageButton::hitButton(const QPoint &pos) const
+{
+    if (!rect().contains(pos))
+        return false;
+    const QImage &mask = FPictures[Mask];
+    if (mask.isNull() || mask.size() == size())
+        return maskHolds(mask, pos);
+    // A picture of another size is stretched over the button.
+    return maskHolds(
+        mask, QPoint(pos.x() * mask.width() / qMax(1, width()), pos.y() * mask.height() / qMax(1, height())));
+}
+
+void TImageButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        update();
+    QAbstractButton::changeEvent(event);
+}
+
+QSize TImageButton::sizeHint() const
+{
+    const QImage &picture = FPictures[Inactive];
+    return picture.isNull() ? QSize(24, 24) : picture.size();
+}
+
+void TImageButton::SetAction(QAction *action)
+{
+    if (FAction) {
+        disconnect(FActionChanged);
+        disconnect(this, &QAbstractButton::clicked, FAction, nullptr);
+    }
+    FAction = action;
+    if (!action)
+        return;
+    FActionChanged = connect(action, &QAction::changed, this, &TImageButton::syncFromAction);
+    connect(this, &QAbstractButton::clicked, action, [action] { action->trigger(); });
+    syncFromAction();
+}
+
+void TImageButton::syncFromAction()
+{
+    if (!FAction)
+        return;
+    setEnabled(FAction->isEnabled());
+    if (!FAction->toolTip().isEmpty() && toolTip().isEmpty())
+        setToolTip(FAction->toolTip());
+    setText(FAction->text());
+}
+
+} // namespace qor

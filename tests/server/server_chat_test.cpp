@@ -1,0 +1,122 @@
+// Chat over loopback: room and action lines, private messages with the echo
+// to the sender, the ignore notice, broadcasts, whois and whereis.
+#include "server_fixture.h"
+
+using namespace qor;
+using namespace qor::testkit;
+
+TEST(ServerChat, RoomLinesReachTheRoomOnlyWithTheSendersTrueName)
+{
+    ServerFixture fx;
+    ServerTestClient &a = fx.user(QStringLiteral("ann"));
+    ServerTestClient &b = fx.user(QStringLiteral("ben"));
+    ServerTestClient &outside = fx.user(QStringLiteral("olga"));
+    ASSERT_TRUE(a.join(kOpenRoom));
+    ASSERT_TRUE(b.join(kOpenRoom));
+    // The record's sender name is the client's claim; the server uses the session's.
+    OutFields f;
+    f.arg8 = mkRoom;
+    f.paramA = kOpenRoom;
+    a.send(ClientCode::SendChat, f, chatPayload(QStringLiteral("admin"), {}, QStringLiteral("hello all")));
+    for (ServerTestClient *c : {&a, &b}) {
+        auto line = c->waitChat([](const ChatLine &l) { return l.text == QStringLiteral("hello all"); });
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->kind, mkRoom);
+        EXPECT_EQ(line->from, QStringLiteral("ann"));
+        EXPECT_EQ(line->roomId, kOpenRoom);
+    }
+    b.chat(mkAction, kOpenRoom, QStringLiteral("waves"));
+    auto action = a.waitChat([](const ChatLine &l) { return l.kind == mkAction; });
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->from, QStringLiteral("ben"));
+    EXPECT_EQ(action->text, QStringLiteral("waves"));
+    EXPECT_TRUE(outside.noneWithin(ServerCode::ChatMessage, 100, [](const ServerCommand &c) {
+        return chatLine(c).kind == mkRoom || chatLine(c).kind == mkAction;
+    }));
+    // A line for a room the sender is not in is refused.
+    outside.chat(mkRoom, kOpenRoom, QStringLiteral("sneaky"));
+    EXPECT_EQ(outside.waitError(), QStringLiteral("You are not in that room"));
+}
+
+TEST(ServerChat, PrivateMessageIgnoreNoticeAndBroadcast)
+{
+    ServerFixture fx;
+    ServerTestClient &a = fx.user(QStringLiteral("ann"));
+    ServerTestClient &b = fx.user(QStringLiteral("ben"));
+    a.chat(mkPrivate, 0, QStringLiteral("psst"), QStringLiteral("BEN"));
+    auto got = b.waitChat([](const ChatLine &l) { return l.kind == mkPrivate; });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->from, QStringLiteral("ann"));
+    EXPECT_EQ(got->to, QStringLiteral("ben"));
+    EXPECT_EQ(got->text, QStringLiteral("psst"));
+    auto echo = a.waitChat([](const ChatLine &l) { return l.kind == mkPrivate; });
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->from, QStringLiteral("self"));
+    EXPECT_EQ(echo->to, QStringLiteral("ben"));
+
+    // Ben ignores Ann: his client answers with a notice, which reaches her.
+    b.chat(mkNotice, 0, QStringLiteral("User ben choose to ignore you"), QStringLiteral("ann"));
+    auto notice = a.waitChat([](const ChatLine &l) { return l.kind == mkNotice; });
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->from, QStringLiteral("ben"));
+    EXPECT_EQ(notice->text, QStringLiteral("User ben choose to ignore you"));
+    EXPECT_TRUE(b.noneWithin(ServerCode::ChatMessage, 50, [](const ServerCommand &c) {
+        return chatLine(c).kind == mkNotice;
+    })) << "a notice has no echo";
+
+    a.chat(mkPrivate, 0, QStringLiteral("hello?"), QStringLiteral("nobody"));
+    EXPECT_EQ(a.waitError(), QStringLiteral("User nobody is not online"));
+
+    a.chat(mkBroadcast, -1, QStringLiteral("hear me"));
+    EXPECT_EQ(a.waitError(), QStringLiteral("Only administrators may broadcast"));
+    ServerTestClient &admin = fx.member(QStringLiteral("admin"), QStringLiteral("adminpw"));
+    admin.chat(mkBroadcast, -1, QStringLiteral("maintenance at noon"));
+    for (ServerTestClient *c : {&a, &b, &admin}) {
+        auto line = c->waitChat([](const ChatLine &l) { return l.kind == mkBroadcast; });
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->text, QStringLiteral("maintenance at noon"));
+    }
+}
+
+TEST(ServerChat, WhoisGivesTheFullRecordAndWhereisTheRoom)
+{
+    ServerFixture fx;
+    ServerTestClient &a = fx.member(QStringLiteral("ann"));
+    ServerTestClient &b = fx.user(QStringLiteral("ben"));
+    ASSERT_TRUE(b.join(kOpenRoom));
+
+    a.sendName(ClientCode::Whois, QStringLiteral("Ben"));
+    auto who = a.waitFor(ServerCode::WhoisReply);
+    ASSERT_TRUE(who);
+    ASSERT_EQ(who->payload.size(), 602);
+    const auto record = who->as<TUserInfoRecord>();
+    EXPECT_EQ(record.Name.Get(), QStringLiteral("ben"));
+    EXPECT_EQ(record.AccountType, atGuest);
+    EXPECT_EQ(record.Online, 1);
+    EXPECT_EQ(record.RankName.Get(), QStringLiteral("Freeloader"));
+    EXPECT_EQ(record.RankIndex, -1);
+
+    // An offline member comes from the database.
+    fx.member(QStringLiteral("carl")).close();
+    spinUntil([&] { return !fx.server->context().findOnline(QStringLiteral("carl")); });
+    b.sendName(ClientCode::Whois, QStringLiteral("carl"));
+    auto offline = b.waitFor(ServerCode::WhoisReply);
+    ASSERT_TRUE(offline);
+    EXPECT_EQ(offline->as<TUserInfoRecord>().Online, 0);
+    EXPECT_EQ(offline->as<TUserInfoRecord>().RankName.Get(), QStringLiteral("Newbie"));
+    b.sendName(ClientCode::Whois, QStringLiteral("nobody"));
+    EXPECT_EQ(b.waitError(), QStringLiteral("User nobody not found"));
+
+    a.sendName(ClientCode::Whereis, QStringLiteral("ben"));
+    auto where = a.waitFor(ServerCode::WhereisReply);
+    ASSERT_TRUE(where);
+    TText<20> name{};
+    std::memcpy(&name, where->payload.constData() + 5, 21);
+    EXPECT_EQ(name.Get(), QStringLiteral("ben"));
+    EXPECT_EQ(uint8_t(where->payload.at(0x1A)), 1);
+    EXPECT_EQ(where->countedText(0x1C), QStringLiteral("Open Room"));
+    a.sendName(ClientCode::Whereis, QStringLiteral("carl"));
+    auto gone = a.waitFor(ServerCode::WhereisReply);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(uint8_t(gone->payload.at(0x1A)), 0);
+}

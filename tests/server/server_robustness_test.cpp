@@ -1,0 +1,225 @@
+// What a careless or hostile client can do: resend, send garbage, malformed
+// payloads, floods, too many connections, stop reading. The server answers
+// with errors or closes that one connection, and keeps serving the others.
+#include "server_fixture.h"
+
+#include "protocol/LogonPayload.h"
+
+#include <QRandomGenerator>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace qor;
+using namespace qor::testkit;
+
+namespace
+{
+
+QByteArray header(uint8_t code, uint16_t payloadLength, double stamp = 45000.5)
+{
+    TQorCommandHeader h{};
+    h.Code = code;
+    h.Stamp = stamp;
+    h.PayloadLength = payloadLength;
+    return QByteArray(reinterpret_cast<const char *>(&h), sizeof h);
+}
+
+// The server still serves newcomers.
+void expectServerAlive(ServerFixture &fx, const QString &name)
+{
+    ServerTestClient &c = fx.user(name);
+    c.send(ClientCode::RequestRoomsList);
+    EXPECT_TRUE(c.waitFor(ServerCode::RoomsList)) << qPrintable(name);
+}
+
+} // namespace
+
+TEST(ServerRobustness, ResentDuplicateIsConfirmedAgainButActedOnOnce)
+{
+    ServerFixture fx;
+    ServerTestClient &a = fx.user(QStringLiteral("ann"));
+    ServerTestClient &b = fx.user(QStringLiteral("ben"));
+    a.drain();
+    const double stamp = 45123.25;
+    const QByteArray line =
+        chatPayload(QStringLiteral("ann"), QStringLiteral("ben"), QStringLiteral("only once"));
+    OutFields f;
+    f.arg8 = mkPrivate;
+    a.sendWithStamp(stamp, ClientCode::SendChat, f, line);
+    ASSERT_TRUE(b.waitChat([](const ChatLine &l) { return l.text == QStringLiteral("only once"); }));
+    a.sendWithStamp(stamp, ClientCode::SendChat, f, line); // the client got no confirmation in time
+    auto isOurs = [stamp](const ServerCommand &c) { return c.header.ConfirmedStamp == stamp; };
+    EXPECT_TRUE(a.waitFor(ServerCode::Confirmation, isOurs));
+    EXPECT_TRUE(a.waitFor(ServerCode::Confirmation, isOurs));
+    EXPECT_TRUE(b.noneWithin(ServerCode::ChatMessage, 150, [](const ServerCommand &c) {
+        return chatLine(c).text == QStringLiteral("only once");
+    }));
+    EXPECT_EQ(a.count(ServerCode::ChatMessage,
+                      [](const ServerCommand &c) { return chatLine(c).from == QStringLiteral("self"); }),
+              1)
+        << "one echo only";
+}
+
+TEST(ServerRobustness, GarbageBytesEndThatConnectionOnly)
+{
+    ServerFixture fx;
+    ServerTestClient &bystander = fx.user(QStringLiteral("calm"));
+
+    ServerTestClient &unknown = fx.connect();
+    for (int i = 0; i < 5; ++i)
+        unknown.sendRaw(header(200, 0, 45000.0 + i));
+    EXPECT_EQ(unknown.waitError(), QStringLiteral("Unknown command 200"));
+    EXPECT_TRUE(unknown.waitDisconnected()) << "too many malformed commands";
+
+    ServerTestClient &huge = fx.connect();
+    huge.sendRaw(header(uint8_t(ClientCode::SendChat), 60000));
+    EXPECT_EQ(huge.waitError(), QStringLiteral("Command too large"));
+    EXPECT_TRUE(huge.waitDisconnected());
+
+    QRandomGenerator random(1234);
+    for (int round = 0; round < 5; ++round) {
+        ServerTestClient &noise = fx.connect();
+        QByteArray bytes(4000, '\0');
+        random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        noise.sendRaw(bytes);
+        noise.waitDisconnected(300);
+        noise.close();
+    }
+    EXPECT_TRUE(bystander.isConnected());
+    expectServerAlive(fx, QStringLiteral("after"));
+}
+
+TEST(ServerRobustness, MalformedPayloadsGetAnErrorNotACrash)
+{
+    ServerFixture fx;
+    ServerTestClient &c = fx.connect();
+    c.send(ClientCode::Logon, {}, QByteArray(10, 'x'));
+    EXPECT_EQ(c.waitError(), QStringLiteral("Malformed logon"));
+    ASSERT_TRUE(c.logon(QStringLiteral("tester")));
+    ASSERT_TRUE(c.join(kOpenRoom));
+
+    QByteArray chat = chatPayload(QStringLiteral("tester"), {}, QStringLiteral("short"));
+    const int32_t tooLong = 1000;
+    std::memcpy(chat.data() + 42, &tooLong, 4);
+    OutFields f;
+    f.arg8 = mkRoom;
+    f.paramA = kOpenRoom;
+    c.send(ClientCode::SendChat, f, chat);
+    EXPECT_EQ(c.waitError(), QStringLiteral("Malformed chat line"));
+    c.send(ClientCode::Whois, {}, QByteArray(3, 'a'));
+    EXPECT_EQ(c.waitError(), QStringLiteral("Malformed whois"));
+    QByteArray caption = captionPayload(1, c.userId(), QStringLiteral("tester"), QStringLiteral("x"));
+    const int32_t negative = -5;
+    std::memcpy(caption.data() + 41, &negative, 4);
+    OutFields g;
+    g.paramA = kOpenRoom;
+    c.send(ClientCode::SendCaption, g, caption);
+    EXPECT_EQ(c.waitError(), QStringLiteral("Malformed caption"));
+    c.send(ClientCode::SubmitUserInfo, {}, QByteArray(100, '\0'));
+    EXPECT_EQ(c.waitError(), QStringLiteral("Guests cannot change a profile"));
+    f.arg8 = mkError;
+    c.send(ClientCode::SendChat, f, chatPayload(QStringLiteral("tester"), {}, QStringLiteral("fake error")));
+    EXPECT_EQ(c.waitError(), QStringLiteral("This kind of message cannot be sent"));
+    // Four malformed commands so far; the connection is still served.
+    c.send(ClientCode::RequestRoomsList);
+    EXPECT_TRUE(c.waitFor(ServerCode::RoomsList));
+}
+
+TEST(ServerRobustness, CommandFloodIsThrottled)
+{
+    ServerFixture fx([](ServerOptions &o) {
+        o.limits.commandsPerSecond = 5;
+        o.limits.commandBurst = 5;
+    });
+    ServerTestClient &c = fx.user(QStringLiteral("flood"));
+    for (int i = 0; i < 30; ++i)
+        c.send(ClientCode::RequestRoomsList);
+    EXPECT_EQ(c.waitError(), QStringLiteral("Too many commands; slow down"));
+    spinUntil([&] { return c.count(ServerCode::Confirmation) >= 31; });
+    EXPECT_GE(c.count(ServerCode::Confirmation), 31) << "every command is still confirmed";
+    EXPECT_LT(c.count(ServerCode::RoomsList), 10);
+}
+
+TEST(ServerRobustness, ConnectionsPerAddressAreLimited)
+{
+    ServerFixture fx([](ServerOptions &o) { o.limits.maxConnectionsPerAddress = 3; });
+    for (int i = 0; i < 3; ++i)
+        fx.connect();
+    ServerTestClient fourth; // accepted by the system, closed by the server at once
+    fourth.connectTo(fx.server->port());
+    EXPECT_TRUE(fourth.waitDisconnected());
+    EXPECT_EQ(fx.server->connectionCount(), 3);
+    fx.clients.front()->close();
+    EXPECT_TRUE(spinUntil([&] { return fx.server->connectionCount() == 2; }));
+    ServerTestClient &again = fx.connect();
+    EXPECT_TRUE(again.logon(QStringLiteral("fits")));
+}
+
+TEST(ServerRobustness, AClientThatStopsReadingIsDroppedAndOthersGetEverything)
+{
+    ServerFixture fx([](ServerOptions &o) {
+        o.limits.maxWriteQueueBytes = 64 * 1024;
+        o.limits.commandsPerSecond = 10000;
+        o.limits.commandBurst = 10000;
+    });
+    // A raw socket with a tiny receive window that never reads.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    int small = 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(fx.server->port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    const TLogonRecord logon = MakeLogonRecord(2, QStringLiteral("stuck"), {});
+    QByteArray wire = header(uint8_t(ClientCode::Logon), sizeof logon, 45000.1) +
+                      QByteArray(reinterpret_cast<const char *>(&logon), sizeof logon);
+    TQorCommandHeader join{};
+    join.Code = uint8_t(ClientCode::JoinRoom);
+    join.Stamp = 45000.2;
+    join.ParamA = kOpenRoom;
+    wire += QByteArray(reinterpret_cast<const char *>(&join), sizeof join);
+    ASSERT_EQ(::write(fd, wire.constData(), size_t(wire.size())), wire.size());
+    ASSERT_TRUE(spinUntil([&] {
+        Session *s = fx.server->context().findOnline(QStringLiteral("stuck"));
+        return s && s->roomId == kOpenRoom;
+    }));
+
+    ServerTestClient &talker = fx.user(QStringLiteral("talker"));
+    ServerTestClient &listener = fx.user(QStringLiteral("listener"));
+    ASSERT_TRUE(talker.join(kOpenRoom));
+    ASSERT_TRUE(listener.join(kOpenRoom));
+    const QString filler(900, QLatin1Char('z'));
+    int sent = 0;
+    spinUntil(
+        [&] {
+            for (int i = 0; i < 20; ++i, ++sent)
+                talker.chat(mkRoom, kOpenRoom, filler);
+            return !fx.server->context().findOnline(QStringLiteral("stuck")) || sent > 20000;
+        },
+        20000);
+    EXPECT_FALSE(fx.server->context().findOnline(QStringLiteral("stuck")))
+        << "dropped after " << sent << " lines";
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return listener.count(ServerCode::ChatMessage,
+                                  [](const ServerCommand &c) { return chatLine(c).kind == mkRoom; }) == sent;
+        },
+        10000))
+        << "the listener gets every line";
+    ::close(fd);
+}
+
+TEST(ServerRobustness, AConnectionThatNeverLogsOnIsClosed)
+{
+    ServerFixture fx([](ServerOptions &o) { o.limits.logonTimeoutMs = 100; });
+    ServerTestClient &idle = fx.connect();
+    ServerTestClient &player = fx.connect();
+    ASSERT_TRUE(player.logon(QStringLiteral("quick")));
+    EXPECT_TRUE(idle.waitDisconnected());
+    spinUntil([] { return false; }, 300); // well past the time limit
+    EXPECT_TRUE(player.isConnected()) << "a logged-on user stays";
+}

@@ -1,0 +1,139 @@
+// Start-up: the command line, the rooms file, and the real program's first
+// start in an empty folder (database, sample rooms, our pictures, the
+// administrator from the environment).
+#include "server_fixture.h"
+
+#include "core/RoomsConfig.h"
+#include "core/ServerOptions.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+using namespace qor;
+using namespace qor::testkit;
+
+TEST(ServerStartup, DefaultsServeTheLocalMachine)
+{
+    ServerOptions o;
+    QString error, help;
+    ASSERT_TRUE(parseServerOptions({QStringLiteral("qor-server")}, o, error, help));
+    EXPECT_EQ(o.address, QHostAddress(QStringLiteral("127.0.0.1")));
+    EXPECT_EQ(o.gamePort, 7080);
+    EXPECT_EQ(o.httpPort, 8080);
+    EXPECT_EQ(o.databasePath, QStringLiteral("qor-server.db"));
+    EXPECT_EQ(o.advertisedHost(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(help.isEmpty());
+}
+
+TEST(ServerStartup, OptionsAndTheirErrors)
+{
+    ServerOptions o;
+    QString error, help;
+    ASSERT_TRUE(parseServerOptions(
+        {QStringLiteral("qor-server"), QStringLiteral("--address"), QStringLiteral("0.0.0.0"),
+         QStringLiteral("--port"), QStringLiteral("9000"), QStringLiteral("--http-port=9001"),
+         QStringLiteral("--picture-seconds"), QStringLiteral("45"), QStringLiteral("--rounds"),
+         QStringLiteral("3"), QStringLiteral("--public-host"), QStringLiteral("games.lan"),
+         QStringLiteral("--no-auto-register")},
+        o, error, help))
+        << qPrintable(error);
+    EXPECT_EQ(o.gamePort, 9000);
+    EXPECT_EQ(o.httpPort, 9001);
+    EXPECT_EQ(o.phases.pictureMs, 45000);
+    EXPECT_EQ(o.roundsPerGame, 3);
+    EXPECT_FALSE(o.autoRegister);
+    EXPECT_EQ(o.advertisedHost(), QStringLiteral("games.lan"));
+
+    const QStringList bad[] = {
+        {QStringLiteral("qor-server"), QStringLiteral("--port"), QStringLiteral("70000")},
+        {QStringLiteral("qor-server"), QStringLiteral("--address"), QStringLiteral("not-an-ip")},
+        {QStringLiteral("qor-server"), QStringLiteral("--rounds"), QStringLiteral("0")},
+        {QStringLiteral("qor-server"), QStringLiteral("--hash-cost"), QStringLiteral("cheap")},
+        {QStringLiteral("qor-server"), QStringLiteral("--what")},
+    };
+    for (const QStringList &args : bad) {
+        ServerOptions x;
+        error.clear();
+        EXPECT_FALSE(parseServerOptions(args, x, error, help)) << qPrintable(args.join(QLatin1Char(' ')));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(ServerStartup, RoomsFileIsReadInOrderWithAccessAndLanguage)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rooms.ini"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[room2]\nname=Second\naccess=members\nlanguage=dirty\nmax_users=5\n\n"
+            "[room10]\nname=Tenth\n\n[room1]\nname=First\ndescription=The first one, with a "
+            "comma\n\n[empty]\nname=\n");
+    f.close();
+    QList<RoomConfig> rooms;
+    QString error;
+    ASSERT_TRUE(loadRoomsConfig(path, rooms, error)) << qPrintable(error);
+    ASSERT_EQ(rooms.size(), 3);
+    EXPECT_EQ(rooms[0].name, QStringLiteral("First"));
+    EXPECT_EQ(rooms[0].id, 1);
+    EXPECT_EQ(rooms[0].description, QStringLiteral("The first one, with a comma"));
+    EXPECT_EQ(rooms[0].access, raOpenHouse);
+    EXPECT_EQ(rooms[0].language, rlClean);
+    EXPECT_EQ(rooms[1].name, QStringLiteral("Second"));
+    EXPECT_EQ(rooms[1].access, raMembersOnly);
+    EXPECT_EQ(rooms[1].language, rlDirty);
+    EXPECT_EQ(rooms[1].maxUsers, 5);
+    EXPECT_EQ(rooms[2].name, QStringLiteral("Tenth"));
+
+    EXPECT_FALSE(loadRoomsConfig(dir.filePath(QStringLiteral("missing.ini")), rooms, error));
+    ASSERT_TRUE(writeSampleRooms(dir.filePath(QStringLiteral("sample.ini")), error));
+    ASSERT_TRUE(loadRoomsConfig(dir.filePath(QStringLiteral("sample.ini")), rooms, error));
+    EXPECT_GE(rooms.size(), 3);
+    EXPECT_TRUE(std::any_of(rooms.begin(), rooms.end(),
+                            [](const RoomConfig &r) { return r.access == raMembersOnly; }));
+    EXPECT_EQ(rooms[0].description, QStringLiteral("Open to everybody, clean language please."));
+}
+
+TEST(ServerStartup, FirstStartOfTheProgramInAnEmptyFolder)
+{
+    QTemporaryDir dir;
+    QProcess server;
+    server.setWorkingDirectory(dir.path());
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QOR_ADMIN_PASSWORD"), QStringLiteral("chosen"));
+    server.setProcessEnvironment(env);
+    server.start(QStringLiteral(QOR_SERVER_PROGRAM),
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--http-port"),
+                  QStringLiteral("0"), QStringLiteral("--hash-cost"), QStringLiteral("minimum")});
+    QString banner;
+    int port = 0;
+    spinUntil(
+        [&] {
+            server.waitForReadyRead(50);
+            banner += QString::fromUtf8(server.readAll());
+            const auto m =
+                QRegularExpression(QStringLiteral("game server on 127\\.0\\.0\\.1:(\\d+)")).match(banner);
+            port = m.hasMatch() ? m.captured(1).toInt() : 0;
+            return port != 0 || server.state() == QProcess::NotRunning;
+        },
+        20000);
+    ASSERT_NE(port, 0) << qPrintable(banner);
+    EXPECT_FALSE(banner.contains(QStringLiteral("password:"))) << "a chosen password is not printed";
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("qor-server.db"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("rooms.ini"))));
+    EXPECT_GE(QDir(dir.filePath(QStringLiteral("pictures"))).entryList(QDir::Files).size(), 10);
+
+    ServerTestClient admin;
+    ASSERT_TRUE(admin.connectTo(quint16(port)));
+    EXPECT_TRUE(admin.logon(QStringLiteral("admin"), QStringLiteral("chosen"), 1))
+        << qPrintable(admin.lastError);
+    admin.send(ClientCode::Uptime);
+    EXPECT_TRUE(
+        admin.waitChat([](const ChatLine &l) { return l.text.startsWith(QStringLiteral("Server uptime")); }));
+    admin.close();
+    server.terminate();
+    EXPECT_TRUE(server.waitForFinished(5000));
+    EXPECT_EQ(server.exitCode(), 0);
+}
