@@ -96,6 +96,7 @@ protected:
         }
         while (std::unique_ptr<TQorCommand> frame = peer.readFrame(0)) {
             peer.confirm(frame->Stamp());
+            received.push_back(frame->Code());
             if (!frame->IsCode(uint8_t(ClientCode::Logon)))
                 continue;
             PayloadReader reader = frame->Reader();
@@ -140,6 +141,7 @@ protected:
     std::function<void()> onLogon;
     bool waitingSilently = false;
     int logons = 0;
+    std::vector<uint8_t> received; // codes of every client command, in order
     TLogonRecord lastLogon{};
     int mainWindowsCreated = 0;
     std::unique_ptr<TFormLogon> wizard;
