@@ -51,6 +51,10 @@ void RoomService::leave(Session &session, const TQorCommand &command)
 
 void RoomService::roomUsers(Session &session, const TQorCommand &command)
 {
+    // A client that is in no room yet asks with -1: nothing to list, and
+    // nothing worth an error line in its chat.
+    if (command.ParamA() < 0)
+        return;
     Room *room = m_rooms.find(command.ParamA());
     if (!room) {
         m_context.sendError(session, QStringLiteral("There is no such room"));

@@ -139,6 +139,14 @@ TEST(ServerRooms, RoomsListJoinLeaveNoticesUsersAndAway)
     EXPECT_EQ(entries[0].Name.Get(), QStringLiteral("ann"));
     EXPECT_EQ(entries[1].AccountType, atGuest);
 
+    // A window that is in no room yet asks with -1: no list, and no error
+    // line in the user's chat.
+    OutFields noRoom;
+    noRoom.paramA = -1;
+    a.send(ClientCode::RequestRoomUsers, noRoom);
+    EXPECT_TRUE(a.noneWithin(ServerCode::ServerError, 300));
+    EXPECT_TRUE(a.noneWithin(ServerCode::RoomUsers, 10));
+
     OutFields away;
     away.arg8 = 1;
     away.paramA = kOpenRoom;
