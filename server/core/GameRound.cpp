@@ -50,7 +50,9 @@ TGameRecord GameRound::record(const Session *viewer) const
     TGameRecord g{};
     g.State = uint8_t(m_phase);
     g.UserCount = int32_t(m_room.members().size());
-    if (m_phase >= GamePhase::Picture)
+    // Named from the prepare phase on, so every client has the picture loaded
+    // when caption writing starts.
+    if (m_phase != GamePhase::Idle)
         g.PictureUrl.Set(m_pictureUrl);
     if (m_phase != GamePhase::Idle && isFinalRound())
         g.FinalRoundText.Set(m_context.options().finalRoundText);
@@ -127,7 +129,15 @@ void GameRound::startGame()
     m_captions.clear();
     m_votes.clear();
     m_winner.clear();
+    pickPicture();
     enterPhase(GamePhase::Prepare, m_context.options().phases.prepareMs);
+}
+
+void GameRound::pickPicture()
+{
+    const QString file = m_pictures.pick();
+    m_pictureUrl = m_context.webBase + QStringLiteral("/qor/pictures/") +
+                   QString::fromLatin1(QUrl::toPercentEncoding(file));
 }
 
 void GameRound::goIdle()
@@ -179,9 +189,6 @@ void GameRound::startRound()
     m_captions.clear();
     m_votes.clear();
     m_winner.clear();
-    const QString file = m_pictures.pick();
-    m_pictureUrl = m_context.webBase + QStringLiteral("/qor/pictures/") +
-                   QString::fromLatin1(QUrl::toPercentEncoding(file));
     enterPhase(GamePhase::Picture, m_context.options().phases.pictureMs);
 }
 
@@ -300,10 +307,12 @@ void GameRound::afterEnding()
         return;
     }
     ++m_roundIndex;
-    if (enoughPlayers())
+    if (enoughPlayers()) {
+        pickPicture();
         enterPhase(GamePhase::Prepare, m_context.options().phases.prepareMs);
-    else
+    } else {
         goIdle();
+    }
 }
 
 QByteArray GameRound::captionsPayload(bool withVotes) const

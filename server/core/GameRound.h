@@ -73,6 +73,7 @@ class GameRound
     void startGame();
     void enterPhase(GamePhase phase, int ms);
     void startRound();
+    void pickPicture();
     void startVoting();
     void showResults();
     void announceWinner();

@@ -121,6 +121,7 @@ void TFormMain::BuildGamePanel()
     imPicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     lPictureInfo = label(pPicture, "lPictureInfo", arialPx(21));
     lPictureInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    lPictureInfo->setWordWrap(true); // the line breaks of its texts stand
     lPictureInfo->setCursor(Qt::PointingHandCursor);
     lPictureInfo->installEventFilter(this);
     picture->addWidget(imPicture, 1, 1);

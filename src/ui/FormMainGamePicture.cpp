@@ -51,14 +51,14 @@ void TFormMain::PollPictureDownload()
     const QString error = Downloads.Error(download);
     if (!error.isEmpty()) {
         imPicture->hide();
-        lPictureInfo->setText(QStringLiteral("Didn't download image,\rclick here to retry image"));
+        lPictureInfo->setText(QStringLiteral("Didn't download image,\nclick here to retry image"));
         lPictureInfo->show();
     } else {
         const QImage picture = QImage::fromData(Downloads.Result(download));
         if (picture.isNull()) {
             imPicture->hide();
             lPictureInfo->setText(
-                QStringLiteral("Didn't download image,\r(internal error)\rclick here to retry image"));
+                QStringLiteral("Didn't download image,\n(internal error)\nclick here to retry image"));
             lPictureInfo->show();
         } else {
             imPicture->SetPicture(picture);

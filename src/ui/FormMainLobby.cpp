@@ -153,7 +153,7 @@ void TFormMain::ShowLocation(const TQorClientRoom *room)
     imPicture->SetPicture(QImage());
     SetBrightness(0);
     imPicture->hide();
-    lPictureInfo->setText(QStringLiteral("image not loaded\r\nclick here to reload"));
+    lPictureInfo->setText(QStringLiteral("image not loaded\nclick here to reload"));
     lPictureInfo->show();
 }
 

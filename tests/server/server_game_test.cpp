@@ -135,6 +135,8 @@ TEST(ServerGame, ThreeUsersPlayAWholeGameToAGameWinner)
     TGameRecord picture = waitState(carol, kOpenRoom, GamePhase::Picture);
     EXPECT_TRUE(picture.PictureUrl.Get().startsWith(fx.web->base() + QStringLiteral("/qor/pictures/")));
     EXPECT_TRUE(picture.PictureUrl.Get().endsWith(QStringLiteral("test%20picture.jpg")));
+    // The prepare phase already names the round's picture so clients load it early.
+    EXPECT_EQ(prepare.PictureUrl.Get(), picture.PictureUrl.Get());
     EXPECT_EQ(picture.HasOwnStatus, 1);
     EXPECT_EQ(picture.CaptionSent, 0);
     const int32_t game1 = picture.GameId;

@@ -82,7 +82,7 @@ TEST_F(FormMainFixture, JoiningARoomSwitchesToTheRoomPage)
     EXPECT_EQ(form->lLocationInfo->text(), "Room: Garden");
     EXPECT_FALSE(form->btNext->isEnabled());
     EXPECT_FALSE(form->btRefresh->isEnabled());
-    EXPECT_EQ(form->lPictureInfo->text(), "image not loaded\r\nclick here to reload");
+    EXPECT_EQ(form->lPictureInfo->text(), "image not loaded\nclick here to reload");
     // The room's users are asked for at once.
     sent = sentCommands();
     ASSERT_EQ(sent.size(), 1u);

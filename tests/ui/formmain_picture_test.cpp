@@ -92,7 +92,7 @@ TEST_F(FormMainPicture, AFailedDownloadOffersARetry)
     web.fail("/pics/gone.png");
     serve(gameState(5, pictureState(web.url("/pics/gone.png"))));
     ASSERT_TRUE(pictureTaken());
-    EXPECT_EQ(form->lPictureInfo->text(), "Didn't download image,\rclick here to retry image");
+    EXPECT_EQ(form->lPictureInfo->text(), "Didn't download image,\nclick here to retry image");
     EXPECT_TRUE(form->lPictureInfo->isVisible());
     EXPECT_EQ(web.hits("/pics/gone.png"), 2); // two attempts
 
@@ -109,7 +109,7 @@ TEST_F(FormMainPicture, AFailedDownloadOffersARetry)
     form->aLoadPicture->trigger();
     ASSERT_TRUE(pictureTaken());
     EXPECT_EQ(form->lPictureInfo->text(),
-              "Didn't download image,\r(internal error)\rclick here to retry image");
+              "Didn't download image,\n(internal error)\nclick here to retry image");
 }
 
 TEST_F(FormMainPicture, TheTopAreaFollowsThePictureUnlessThePaperclipIsPressed)
