@@ -292,8 +292,13 @@ void GameRound::announceWinner()
     OutHeader h;
     h.paramA = m_room.id();
     const QByteArray frame = serverFrame(ServerCode::Winner, h, m_winner);
-    for (Session *s : m_room.members())
+    // Clients refresh their users list only from a RoomUsers: send the new
+    // points and tokens with the winner.
+    const QByteArray users = serverFrame(ServerCode::RoomUsers, h, m_context.roomUsersPayload(m_room));
+    for (Session *s : m_room.members()) {
         m_context.send(*s, frame);
+        m_context.send(*s, users);
+    }
 }
 
 void GameRound::afterEnding()

@@ -122,15 +122,7 @@ QByteArray RoomDirectory::roomsListPayload() const
 
 QByteArray RoomDirectory::roomUsersPayload(const Room &room) const
 {
-    // The payload length is 16 bits: a very full lobby lists its first 1337.
-    constexpr qsizetype kMaxEntries = (65535 - 8) / qsizetype(sizeof(TUserListEntry));
-    const qsizetype count = qMin(room.members().size(), kMaxEntries);
-    QByteArray out;
-    appendInt32(out, 0);
-    appendInt32(out, int32_t(count));
-    for (qsizetype i = 0; i < count; ++i)
-        out.append(recordBytes(m_context.listEntry(*room.members().at(i))));
-    return out;
+    return m_context.roomUsersPayload(room);
 }
 
 } // namespace qor::server

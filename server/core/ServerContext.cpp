@@ -2,6 +2,7 @@
 
 #include "core/ClientConnection.h"
 #include "core/Ranks.h"
+#include "core/Room.h"
 #include "core/WireOut.h"
 
 #include <QElapsedTimer>
@@ -179,6 +180,19 @@ int ServerContext::addStats(qint32 userId, int points, int tokens, int captionsS
     if (member)
         m_accounts.addStats(userId, points, tokens, captionsSent, captionsWon);
     return newTokens;
+}
+
+QByteArray ServerContext::roomUsersPayload(const Room &room) const
+{
+    // The payload length is 16 bits: a very full lobby lists its first 1337.
+    constexpr qsizetype kMaxEntries = (65535 - 8) / qsizetype(sizeof(TUserListEntry));
+    const qsizetype count = qMin(room.members().size(), kMaxEntries);
+    QByteArray out;
+    appendInt32(out, 0);
+    appendInt32(out, int32_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        out.append(recordBytes(listEntry(*room.members().at(i))));
+    return out;
 }
 
 } // namespace qor::server

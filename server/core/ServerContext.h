@@ -20,6 +20,7 @@ namespace qor::server
 {
 
 class ClientConnection;
+class Room;
 
 class ServerContext
 {
@@ -58,6 +59,8 @@ class ServerContext
 
     // Records of a user as the protocol carries them.
     TUserListEntry listEntry(const Session &session) const;
+    // The RoomUsers payload of a room's members, in the room's order.
+    QByteArray roomUsersPayload(const Room &room) const;
     TUserInfoRecord infoRecord(const Account &account, bool online) const;
     TUserInfoBrief brief(const Account &account) const;
 

@@ -203,6 +203,19 @@ TEST(ServerGame, ThreeUsersPlayAWholeGameToAGameWinner)
     EXPECT_EQ(w1.GameOver, 0);
     EXPECT_EQ(winningCaption, QStringLiteral("Alice one"));
     EXPECT_EQ(fx.game(kOpenRoom).gameScore(alice.userId()), 2);
+    // The users list comes with the winner, carrying the new points.
+    auto usersAfterWin = bob.waitFor(ServerCode::RoomUsers);
+    ASSERT_TRUE(usersAfterWin);
+    int32_t listed = 0;
+    std::memcpy(&listed, usersAfterWin->payload.constData() + 4, 4);
+    bool alicePoints = false;
+    for (int32_t i = 0; i < listed; ++i) {
+        TUserListEntry e{};
+        std::memcpy(&e, usersAfterWin->payload.constData() + 8 + i * qsizetype(sizeof e), sizeof e);
+        if (e.Id == alice.userId())
+            alicePoints = e.Points == 2;
+    }
+    EXPECT_TRUE(alicePoints);
 
     // Round 2, the final round: bob wins it but never voted, so no points.
     for (ServerTestClient *c : {&alice, &bob, &carol})
