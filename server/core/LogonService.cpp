@@ -192,8 +192,13 @@ void LogonService::complete(Session &session, const Account &account)
                                                                           : QStringLiteral("member"),
                                   session.connection ? session.connection->peerAddress().toString()
                                                      : QString());
+    const double now = wireNow();
     if (!session.isGuest())
-        m_context.accounts().setLastLogged(account.id, wireNow());
+        m_context.accounts().setLastLogged(account.id, now);
+    // The record shows the previous logon; on a first one (and for guests)
+    // that is this one, never the zero date.
+    if (session.account.lastLogged == 0)
+        session.account.lastLogged = now;
 
     QByteArray payload = recordBytes(m_context.brief(session.account));
     appendInt32(payload, localTimeZoneBias());

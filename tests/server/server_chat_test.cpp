@@ -95,6 +95,7 @@ TEST(ServerChat, WhoisGivesTheFullRecordAndWhereisTheRoom)
     EXPECT_EQ(record.Online, 1);
     EXPECT_EQ(record.RankName.Get(), QStringLiteral("Freeloader"));
     EXPECT_EQ(record.RankIndex, -1);
+    EXPECT_GT(record.LastLogged, 40000.0) << "a first logon is shown, not the zero date";
 
     // An offline member comes from the database.
     fx.member(QStringLiteral("carl")).close();
@@ -104,6 +105,7 @@ TEST(ServerChat, WhoisGivesTheFullRecordAndWhereisTheRoom)
     ASSERT_TRUE(offline);
     EXPECT_EQ(offline->as<TUserInfoRecord>().Online, 0);
     EXPECT_EQ(offline->as<TUserInfoRecord>().RankName.Get(), QStringLiteral("Newbie"));
+    EXPECT_GT(offline->as<TUserInfoRecord>().LastLogged, 40000.0);
     b.sendName(ClientCode::Whois, QStringLiteral("nobody"));
     EXPECT_EQ(b.waitError(), QStringLiteral("User nobody not found"));
 
