@@ -38,7 +38,8 @@ TQorMessage *TQorClientRoom::AddMessage(const QString &from, const QString &to, 
 {
     auto message = std::make_unique<TQorMessage>();
     message->Client = Client;
-    const int shiftMinutes = Client ? Client->ServerTimeBias - Client->LocalTimeBias : 0;
+    // The server's bias comes off the wire: any int32, so the difference is taken in double.
+    const double shiftMinutes = Client ? double(Client->ServerTimeBias) - double(Client->LocalTimeBias) : 0.0;
     message->Time = time + shiftMinutes / 1440.0;
     message->From = from;
     message->To = to;

@@ -386,8 +386,9 @@ void TFormUserInfo::ShowRecord()
     eNewPassword2->clear();
 
     // UTC = local + bias, so the user's clock runs (own bias - their bias) ahead of ours.
-    const int minutes = localTimeZoneBias() - r.TimeZoneBias;
-    lLocalTime->setText(TimeOfDayText(QDateTime::currentDateTime().addSecs(qint64(minutes) * 60).time()));
+    // The other user's bias is any int32 off the wire: 64-bit, so it cannot overflow.
+    const qint64 minutes = qint64(localTimeZoneBias()) - r.TimeZoneBias;
+    lLocalTime->setText(TimeOfDayText(QDateTime::currentDateTime().addSecs(minutes * 60).time()));
 
     SetModified(false);
     SetPhotoChanged(false);

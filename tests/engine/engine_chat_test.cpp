@@ -333,6 +333,23 @@ TEST_F(Chat, LocalLinesKeepLocalTime)
     EXPECT_DOUBLE_EQ(client.CurrentRoom->GetMessage(1)->Time, 45000.5 + 120 / 1440.0);
 }
 
+TEST_F(Chat, ExtremeServerBiasDoesNotWrap)
+{
+    // The bias is whatever the server's LogonReply said; the shift must not overflow.
+    logOn();
+    enterGarden();
+    const struct {
+        int32_t server, local;
+    } cases[] = {{INT32_MIN, 60}, {INT32_MAX, -60}};
+    for (const auto &c : cases) {
+        client.ServerTimeBias = c.server;
+        client.LocalTimeBias = c.local;
+        serve(serverFrame(ServerCode::ChatMessage, MakeChatRecord("ann", "", "hi"), 5, 3, 0, mkRoom));
+        const TQorMessage *m = client.CurrentRoom->GetMessage(client.CurrentRoom->MessageCount() - 1);
+        EXPECT_DOUBLE_EQ(m->Time, 45000.5 + (double(c.server) - c.local) / 1440.0) << c.server;
+    }
+}
+
 TEST_F(Chat, ClearChatEmptiesTheRoom)
 {
     logOn();
