@@ -116,8 +116,11 @@ TEST_F(FormMainPicture, TheTopAreaFollowsThePictureUnlessThePaperclipIsPressed)
 {
     web.answer("/pics/tall.png", png({100, 1000}));
     web.answer("/pics/wide.png", png({400, 100}));
-    profile->AutoHeightGameArea = true; // the paperclip starts released
-    form->tmIfaceTimer();               // which the first heartbeat applies
+    // The paperclip starts released. The window's first heartbeat (which
+    // applies the options) may already have run while SetUp waited for the
+    // server, so the changed option is applied as the settings dialog does.
+    profile->AutoHeightGameArea = true;
+    form->ApplyProfileOptions();
     ASSERT_FALSE(form->btAutoheight->isChecked());
     form->resize(890, 634);
     QCoreApplication::processEvents();
