@@ -37,7 +37,11 @@ class FormMainPicture : public FormMainFixture
     {
         openWindow();
         enterGarden();
-        form->tmIface->stop(); // the test runs the heartbeat itself
+        // The test runs the heartbeat itself. Each heartbeat restarts the
+        // timer, whose 40 ms could run out while a wait pumps events and add
+        // a fade step the test does not count: it gets a day instead.
+        form->tmIface->stop();
+        form->tmIface->setInterval(24 * 60 * 60 * 1000);
     }
 
     TGameRecord pictureState(const QString &url)
