@@ -3,6 +3,7 @@
 
 #include "protocol/QorRecords.h"
 
+#include <QScopeGuard>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <random>
@@ -196,15 +197,17 @@ TEST_F(EngineDispatch, ClientDisconnectLeavesTheRoomFirstAndReleasesTheReader)
 
 TEST_F(EngineDispatch, ConnectFailureRaisesTheSystemText)
 {
-    // A port that nobody listens on: bound once, then released.
+    // A port that nobody listens on: bound but never listening, and held
+    // until the end so no other process on the machine can take it meanwhile.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
     getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
 
     client.Port = ntohs(addr.sin_port);
     try {

@@ -216,6 +216,8 @@ TEST_F(LogonWait, ShortLogonReplyLogsOnNobody)
     payload = payload.left(427) + QByteArray(1, char(200)) + "short";
     peer.send(serverFrame(ServerCode::LogonReply, payload));
     waitPasses(3);
+    // Both replies are logged once handled; then a while for a stray logon.
+    EXPECT_TRUE(waitUntil([&] { return client.ErrorLog().filter("LogonReply").size() >= 2; }, 20000));
     pumpEvents(100);
     EXPECT_FALSE(client.LoggedOn);
     EXPECT_TRUE(client.FirstLogon);

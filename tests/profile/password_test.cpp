@@ -3,6 +3,7 @@
 #include "profile/IniFile.h"
 #include "support/profile_fakes.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -107,7 +108,8 @@ TEST(KeychainVault, AnswersConsistentlyOrReportsNoKeyring)
     // Without a keyring service every call fails fast; with one, what was
     // written is read back and removed again.
     KeychainVault vault(QStringLiteral("QorTests"), std::chrono::seconds(5));
-    const QString key = QStringLiteral("probe");
+    // One key per process: test runs side by side share the user's keyring.
+    const QString key = QStringLiteral("probe-%1").arg(QCoreApplication::applicationPid());
     if (!vault.write(key, QStringLiteral("probe-value"))) {
         EXPECT_FALSE(vault.read(key).answered && !vault.read(key).password.isEmpty());
         return;

@@ -155,6 +155,8 @@ TEST_F(FormMainFixture, TabAlternatesBetweenTheRoomsListAndTheInputLine)
     serve({roomsList({{roomRecord(5, "Garden"), gameRecord(gsIdle, 3)}}),
            serverFrame(ServerCode::UserJoinedRoom, {}, 0, kOwnId)});
     form->activateWindow();
+    // Activation arrives as a queued window-system event; focus needs it.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->eMessage->setFocus();
     ASSERT_TRUE(form->eMessage->hasFocus());
     QTest::keyClick(form->eMessage, Qt::Key_Tab);

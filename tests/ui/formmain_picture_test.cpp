@@ -37,7 +37,11 @@ class FormMainPicture : public FormMainFixture
     {
         openWindow();
         enterGarden();
-        form->tmIface->stop(); // the test runs the heartbeat itself
+        // The test runs the heartbeat itself. Each heartbeat restarts the
+        // timer, whose 40 ms could run out while a wait pumps events and add
+        // a fade step the test does not count: it gets a day instead.
+        form->tmIface->stop();
+        form->tmIface->setInterval(24 * 60 * 60 * 1000);
     }
 
     TGameRecord pictureState(const QString &url)
@@ -116,8 +120,11 @@ TEST_F(FormMainPicture, TheTopAreaFollowsThePictureUnlessThePaperclipIsPressed)
 {
     web.answer("/pics/tall.png", png({100, 1000}));
     web.answer("/pics/wide.png", png({400, 100}));
-    profile->AutoHeightGameArea = true; // the paperclip starts released
-    form->tmIfaceTimer();               // which the first heartbeat applies
+    // The paperclip starts released. The window's first heartbeat (which
+    // applies the options) may already have run while SetUp waited for the
+    // server, so the changed option is applied as the settings dialog does.
+    profile->AutoHeightGameArea = true;
+    form->ApplyProfileOptions();
     ASSERT_FALSE(form->btAutoheight->isChecked());
     form->resize(890, 634);
     QCoreApplication::processEvents();
