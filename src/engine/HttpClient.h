@@ -30,7 +30,7 @@ namespace qor {
 
 class HttpClient : public QObject {
 public:
-    // Indy's work modes, which the progress events carry.
+    // The work modes (reading, writing) that the progress events carry.
     static constexpr int wmRead = 0;
     static constexpr int wmWrite = 1;
 
