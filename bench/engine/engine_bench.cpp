@@ -3,18 +3,13 @@
 // framing, dispatch) with the dispatch tick set to 0.
 #include "engine/FrameReader.h"
 #include "engine/QorClient.h"
+#include "support/bench_loopback_server.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <algorithm>
 #include <random>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace qor;
 
@@ -68,63 +63,14 @@ void BM_FramesParsed(benchmark::State &state)
 }
 BENCHMARK(BM_FramesParsed)->Arg(1460)->Arg(64 * 1024)->Unit(benchmark::kMillisecond);
 
-// A minimal game server: confirms every command and answers each with a Signal.
-class EchoServer {
-public:
-    EchoServer()
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        ::listen(m_listen, 1);
-        socklen_t len = sizeof addr;
-        getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
-        port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~EchoServer()
-    {
-        m_thread.join();
-        ::close(m_listen);
-    }
-    int port = 0;
-
-private:
-    void serve()
-    {
-        const int fd = ::accept(m_listen, nullptr, nullptr);
-        const int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        FrameReader reader;
-        QByteArray out;
-        const QByteArray signal = frame(ServerCode::Signal, 0, 0);
-        for (;;) {
-            qsizetype capacity = 0;
-            char *space = reader.prepareRead(capacity);
-            const ssize_t n = ::recv(fd, space, size_t(capacity), 0);
-            if (n <= 0)
-                break;
-            reader.commitRead(n);
-            out.clear();
-            while (auto command = reader.next()) {
-                out += frame(ServerCode::Confirmation, 0, 0, command->Stamp());
-                out += signal;
-            }
-            if (!out.isEmpty() && ::send(fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL) < 0)
-                break;
-        }
-        ::close(fd);
-    }
-    int m_listen = -1;
-    std::thread m_thread;
-};
-
 void BM_CommandsEndToEnd(benchmark::State &state)
 {
     const int batch = int(state.range(0));
-    EchoServer server;
+    const QByteArray signal = frame(ServerCode::Signal, 0, 0);
+    // Confirms every command and answers each with a Signal.
+    bench::LoopbackServer server([&](const TQorCommand &command) {
+        return frame(ServerCode::Confirmation, 0, 0, command.Stamp()) + signal;
+    });
     TQorClient client;
     client.Timings.TickMs = 0;
     client.Timings.RequestPauseMs = 0;

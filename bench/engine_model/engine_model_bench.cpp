@@ -2,18 +2,11 @@
 // dispatched with the tick set to 0 (straight through Dispatch, and whole
 // over a loopback connection), and a room of 1,000 users (the users list,
 // RemoveUser, SetAway).
-#include "engine/FrameReader.h"
 #include "engine/QorClient.h"
+#include "support/bench_loopback_server.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace qor;
 
@@ -99,64 +92,19 @@ void BM_ChatBurstDispatch(benchmark::State &state)
 }
 BENCHMARK(BM_ChatBurstDispatch)->Unit(benchmark::kMillisecond);
 
-// A game server that answers every command it receives with a confirmation
-// and a burst of chat lines.
-class BurstServer {
-public:
-    BurstServer()
-    {
-        for (int i = 0; i < kBurst; ++i)
-            m_burst += chatLine(i)->BuildWire();
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        ::listen(m_listen, 1);
-        socklen_t len = sizeof addr;
-        getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
-        port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~BurstServer()
-    {
-        m_thread.join();
-        ::close(m_listen);
-    }
-    int port = 0;
-
-private:
-    void serve()
-    {
-        const int fd = ::accept(m_listen, nullptr, nullptr);
-        FrameReader reader;
-        for (;;) {
-            qsizetype capacity = 0;
-            char *space = reader.prepareRead(capacity);
-            const ssize_t n = ::recv(fd, space, size_t(capacity), 0);
-            if (n <= 0)
-                break;
-            reader.commitRead(n);
-            while (auto command = reader.next()) {
-                TQorCommandHeader h = MakeHeader(ServerCode::Confirmation);
-                h.ConfirmedStamp = command->Stamp();
-                TQorCommand confirmation;
-                confirmation.SetHeader(h, false);
-                QByteArray out = confirmation.BuildWire() + m_burst;
-                if (::send(fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL) < 0)
-                    break;
-            }
-        }
-        ::close(fd);
-    }
-    QByteArray m_burst;
-    int m_listen = -1;
-    std::thread m_thread;
-};
-
 void BM_ChatBurstOverLoopback(benchmark::State &state)
 {
-    BurstServer server;
+    QByteArray burst;
+    for (int i = 0; i < kBurst; ++i)
+        burst += chatLine(i)->BuildWire();
+    // Answers every command with a confirmation and a burst of chat lines.
+    bench::LoopbackServer server([&](const TQorCommand &command) {
+        TQorCommandHeader h = MakeHeader(ServerCode::Confirmation);
+        h.ConfirmedStamp = command.Stamp();
+        TQorCommand confirmation;
+        confirmation.SetHeader(h, false);
+        return confirmation.BuildWire() + burst;
+    });
     TQorClient client;
     enterRoom(client);
     client.Timings.ReadWaitMs = 10;

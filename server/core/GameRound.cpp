@@ -80,7 +80,18 @@ void GameRound::broadcastState()
 
 void GameRound::notice(const QString &text)
 {
-    const QByteArray frame = chatFrame(kSystemMessage, m_room.id(), 0, QStringLiteral("server"), {}, text);
+    toMembers(chatFrame(kSystemMessage, m_room.id(), 0, QStringLiteral("server"), {}, text));
+}
+
+QByteArray GameRound::roomFrame(ServerCode code, const QByteArray &payload) const
+{
+    OutHeader h;
+    h.paramA = m_room.id();
+    return serverFrame(code, h, payload);
+}
+
+void GameRound::toMembers(const QByteArray &frame)
+{
     for (Session *s : m_room.members())
         m_context.send(*s, frame);
 }
@@ -209,11 +220,7 @@ void GameRound::startVoting()
     for (qsizetype i = m_captions.size() - 1; i > 0; --i)
         m_captions.swapItemsAt(i, qsizetype(m_random.bounded(quint32(i + 1))));
     enterPhase(GamePhase::Voting, m_context.options().phases.votingMs);
-    OutHeader h;
-    h.paramA = m_room.id();
-    const QByteArray frame = serverFrame(ServerCode::CaptionsForVoting, h, captionsPayload(false));
-    for (Session *s : m_room.members())
-        m_context.send(*s, frame);
+    toMembers(roomFrame(ServerCode::CaptionsForVoting, captionsPayload(false)));
 }
 
 void GameRound::showResults()
@@ -224,11 +231,7 @@ void GameRound::showResults()
         if (index >= 0 && index < m_captions.size())
             ++m_captions[index].votes;
     enterPhase(GamePhase::Captions, m_context.options().phases.captionsMs);
-    OutHeader h;
-    h.paramA = m_room.id();
-    const QByteArray frame = serverFrame(ServerCode::CaptionsResults, h, captionsPayload(true));
-    for (Session *s : m_room.members())
-        m_context.send(*s, frame);
+    toMembers(roomFrame(ServerCode::CaptionsResults, captionsPayload(true)));
 }
 
 void GameRound::announceWinner()
@@ -289,16 +292,10 @@ void GameRound::announceWinner()
     }
     m_winner = MakeWinnerRecord(w, caption);
     enterPhase(GamePhase::Ending, m_context.options().phases.endingMs);
-    OutHeader h;
-    h.paramA = m_room.id();
-    const QByteArray frame = serverFrame(ServerCode::Winner, h, m_winner);
+    toMembers(roomFrame(ServerCode::Winner, m_winner));
     // Clients refresh their users list only from a RoomUsers: send the new
     // points and tokens with the winner.
-    const QByteArray users = serverFrame(ServerCode::RoomUsers, h, m_context.roomUsersPayload(m_room));
-    for (Session *s : m_room.members()) {
-        m_context.send(*s, frame);
-        m_context.send(*s, users);
-    }
+    toMembers(roomFrame(ServerCode::RoomUsers, m_context.roomUsersPayload(m_room)));
 }
 
 void GameRound::afterEnding()

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/RoundTimer.h"
+#include "protocol/QorCodes.h"
 #include "protocol/QorRecords.h"
 
 #include <QByteArray>
@@ -87,6 +88,9 @@ class GameRound
     void sendPhaseExtras(Session &session);
     int captionOf(qint32 userId) const;
     void notice(const QString &text);
+    // A frame of this room's (ParamA = room id), and its delivery to every member.
+    QByteArray roomFrame(ServerCode code, const QByteArray &payload) const;
+    void toMembers(const QByteArray &frame);
 
     ServerContext &m_context;
     Room &m_room;

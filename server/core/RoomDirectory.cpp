@@ -120,9 +120,4 @@ QByteArray RoomDirectory::roomsListPayload() const
     return out;
 }
 
-QByteArray RoomDirectory::roomUsersPayload(const Room &room) const
-{
-    return m_context.roomUsersPayload(room);
-}
-
 } // namespace qor::server

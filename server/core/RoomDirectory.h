@@ -33,7 +33,6 @@ class RoomDirectory
     void leave(Session &session, bool toLobby);
 
     QByteArray roomsListPayload() const;
-    QByteArray roomUsersPayload(const Room &room) const;
 
     void broadcast(const Room &room, const QByteArray &frame, const Session *except = nullptr);
     // A system line from "server" to everybody in the room.

@@ -62,7 +62,7 @@ void RoomService::roomUsers(Session &session, const TQorCommand &command)
     }
     OutHeader h;
     h.paramA = room->id();
-    m_context.send(session, serverFrame(ServerCode::RoomUsers, h, m_rooms.roomUsersPayload(*room)));
+    m_context.send(session, serverFrame(ServerCode::RoomUsers, h, m_context.roomUsersPayload(*room)));
 }
 
 void RoomService::gameCommand(Session &session, const TQorCommand &command)

@@ -195,7 +195,7 @@ TEST(ServerRooms, AVeryFullLobbyListsWhatFitsOnePayload)
         crowd.back()->account.name = QStringLiteral("user%1").arg(i);
         rooms.lobby().add(crowd.back().get());
     }
-    const QByteArray payload = rooms.roomUsersPayload(rooms.lobby());
+    const QByteArray payload = fx.server->context().roomUsersPayload(rooms.lobby());
     int32_t count = 0;
     std::memcpy(&count, payload.constData() + 4, 4);
     EXPECT_EQ(count, 1337);
