@@ -1,5 +1,7 @@
 #include "core/RoomsConfig.h"
 
+#include "storage/WholeFileSave.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -75,11 +77,7 @@ bool writeSampleRooms(const QString &path, QString &error)
         "only.\nmax_users=12\naccess=members\nlanguage=clean\n\n"
         "[room4]\nname=Quick Wits\ndescription=Small room for small "
         "groups.\nmax_users=6\naccess=open\nlanguage=clean\n");
-    if (!f.commit()) {
-        error = f.errorString();
-        return false;
-    }
-    return true;
+    return commitWholeFile(f, error);
 }
 
 } // namespace qor::server

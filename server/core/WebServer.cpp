@@ -3,6 +3,7 @@
 #include "core/PasswordHash.h"
 #include "core/PictureLibrary.h"
 #include "core/ProfileService.h"
+#include "storage/WholeFileSave.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <chrono>
 #include <future>
 
@@ -181,11 +181,17 @@ void WebServer::installRoutes()
             return fail(415, "the photo is not a picture");
         if (image.width() > 400 || image.height() > 400)
             image = image.scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPEG", 90))
+            return fail(500, "the photo could not be converted");
         QDir().mkpath(m_config.photosFolder);
         const QString file = QStringLiteral("%1.jpg").arg(id->first);
-        QSaveFile out(QDir(m_config.photosFolder).filePath(file));
-        if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "JPEG", 90) || !out.commit())
-            return fail(500, "the photo could not be stored");
+        QString error;
+        if (!saveWholeFile(QDir(m_config.photosFolder).filePath(file), jpeg, error)) {
+            qWarning("cannot store the photo %s: %s", qPrintable(file), qPrintable(error));
+            return fail(507, "the photo could not be stored");
+        }
 
         const QString address = base() + QStringLiteral("/qor/photos/") + file;
         const qint32 userId = id->first;

@@ -5,8 +5,9 @@
 
 #include "engine/QorError.h"
 #include "profile/UserProfile.h"
+#include "storage/WholeFileSave.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QHttpMultiPart>
 #include <QImageWriter>
 #include <cmath>
@@ -49,13 +50,15 @@ QString TQorClient::UploadPhoto(const QImage &graphic, const QString &password)
         if (!profile)
             throw QorError(QStringLiteral("No user profile folder to keep the photo in"));
         const QString path = profile->StoreFolder + QLatin1String(kPhotoFileName);
-        QImageWriter writer(path, "JPEG");
-        if (!writer.write(bitmap))
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QImageWriter writer(&buffer, "JPEG");
+        if (!buffer.open(QIODevice::WriteOnly) || !writer.write(bitmap))
             throw QorError(QStringLiteral("Cannot write %1: %2").arg(path, writer.errorString()));
-
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw QorError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        // A full disk must not leave a short photo behind (or send one).
+        QString error;
+        if (!saveWholeFile(path, jpeg, error))
+            throw QorError(QStringLiteral("Cannot write %1: %2").arg(path, error));
         QHttpMultiPart form(QHttpMultiPart::FormDataType);
         form.append(textPart("username", UserInfo.GetName()));
         form.append(textPart("password", password));
@@ -63,7 +66,7 @@ QString TQorClient::UploadPhoto(const QImage &graphic, const QString &password)
         photo.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/jpeg"));
         photo.setHeader(QNetworkRequest::ContentDispositionHeader,
                         QStringLiteral("form-data; name=\"photo\"; filename=\"%1\"").arg(QLatin1String(kPhotoFileName)));
-        photo.setBody(file.readAll());
+        photo.setBody(jpeg);
         form.append(photo);
 
         ApplyProxy(*m_http);

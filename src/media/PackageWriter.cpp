@@ -3,6 +3,7 @@
 #include "media/CryptedFileStream.h"
 #include "media/PackageError.h"
 #include "media/PackageFormat.h"
+#include "storage/WholeFileSave.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -87,9 +88,10 @@ int64_t PackageWriter::write(const QString &fileName) const
         put(&record, sizeof record);
         put(entry.payload.constData(), entry.payload.size());
     }
-    if (!ok || !file.commit())
-        throw PackageError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
-    return header.Seed;
+    QString error = file.errorString();
+    if (ok && commitWholeFile(file, error))
+        return header.Seed;
+    throw PackageError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, error));
 }
 
 } // namespace qor

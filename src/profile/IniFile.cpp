@@ -1,9 +1,9 @@
 #include "profile/IniFile.h"
 
 #include "protocol/WireText.h"
+#include "storage/WholeFileSave.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace qor {
@@ -100,19 +100,7 @@ QByteArray IniFile::toBytes() const
 bool IniFile::save(std::optional<QFileDevice::Permissions> permissions)
 {
     FError.clear();
-    QSaveFile file(FPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        FError = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = toBytes();
-    if ((permissions && !file.setPermissions(*permissions)) || file.write(bytes) != bytes.size() ||
-        !file.commit()) {
-        FError = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return saveWholeFile(FPath, toBytes(), FError, permissions);
 }
 
 std::optional<IniFile::Span> IniFile::findSection(const QString &section) const

@@ -1,11 +1,11 @@
 #include "profile/UserProfile.h"
 
 #include "profile/IniFile.h"
+#include "storage/WholeFileSave.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -304,12 +304,9 @@ void TUserProfile::WriteDefaults(const QString &fileName)
         retry = false;
         const QString path = StoreFolder + fileName;
         const QByteArray text = DefaultText();
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.setPermissions(kFilePermissions) &&
-            file.write(text) == text.size() && file.commit())
+        QString error;
+        if (saveWholeFile(path, text, error, kFilePermissions))
             break;
-        const QString error = file.errorString();
-        file.cancelWriting();
         const QString question = QStringLiteral("Error while creating %1 with message: %2\"%3\"%4"
                                                 "Do you want to change folder for saving?")
                                      .arg(path, QStringLiteral("\n"), error, QStringLiteral("\n"));

@@ -3,6 +3,7 @@
 // reply or the error as the result text, and the progress events.
 #include "engine/QorClient.h"
 #include "support/engine_event_log.h"
+#include "support/file_size_limit.h"
 #include "support/http_test_server.h"
 #include "support/profile_fakes.h"
 
@@ -149,6 +150,25 @@ TEST_F(HttpUpload, ErrorsComeBackAsTheResultText)
     client.Timings.HttpStallMs = 200;
     server.stall("/qor/uploadphoto.php");
     EXPECT_EQ(client.UploadPhoto(photo, "pw"), "Read timed out");
+}
+
+TEST_F(HttpUpload, AFullDiskKeepsTheOldPhotoFileAndSendsNothing)
+{
+    const QString path = dir.path() + "/newphoto.jpg";
+    writeAll(path, "the old photo");
+    QImage photo(400, 400, QImage::Format_RGB32);
+    uint32_t seed = 5;
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, (seed = seed * 1103515245u + 12345u) >> 8);
+    QString result;
+    {
+        qor::testkit::FileSizeLimit full(4096);
+        result = client.UploadPhoto(photo, "pw");
+    }
+    EXPECT_TRUE(result.startsWith("Cannot write " + path + ": ")) << result.toStdString();
+    EXPECT_EQ(readAll(path), QByteArray("the old photo"));
+    EXPECT_TRUE(server.requests().empty());
 }
 
 } // namespace

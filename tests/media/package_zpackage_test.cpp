@@ -4,8 +4,10 @@
 #include "media/PackageWriter.h"
 #include "media/ZPackage.h"
 #include "package_fixture.h"
+#include "support/file_size_limit.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -325,6 +327,31 @@ TEST_F(PackageTest, AMissingFileRaises)
 {
     TZPackage package;
     EXPECT_THROW(package.Load(path("none.dat"), false), PackageError);
+}
+
+TEST_F(PackageTest, AWriteOnAFullDiskRaisesAndKeepsTheOldPackage)
+{
+    PackageWriter small;
+    small.addEntry(QStringLiteral("a"), QByteArray("old"));
+    small.write(path("p.dat"));
+    QFile file(path("p.dat"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    QByteArray noise(6000, '\0');
+    uint32_t seed = 12345;
+    for (char &c : noise)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24); // does not compress
+    PackageWriter big;
+    big.addEntry(QStringLiteral("a"), noise);
+    {
+        qor::testkit::FileSizeLimit full(4096); // the writes all fit Qt's buffer and fail at its flush
+        EXPECT_THROW(big.write(path("p.dat")), PackageError);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("p.dat")});
 }
 
 TEST_F(PackageTest, TheWriterRefusesNamesThePackageCannotHold)

@@ -1,6 +1,7 @@
 // Where "qor.ini" lives: the remembered store folder and the retry loops of
 // WriteDefaults and Save when the folder cannot be written, with the user's
 // answers supplied by the test.
+#include "support/file_size_limit.h"
 #include "support/profile_fakes.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,30 @@ TEST_F(StoreFolderTest, SaveStopsWhenTheUserDeclinesOrCancels)
         EXPECT_EQ(folders.empty(), yes); // the dialog opened only after a yes
         EXPECT_EQ(p->StoreFolder, blocked() + "/");
     }
+}
+
+TEST_F(StoreFolderTest, AFullDiskKeepsTheOldFileAndReportsTheFailure)
+{
+    auto p = profileIn(good());
+    p->UserName = "before";
+    p->Save("qor.ini", true);
+    const QByteArray before = readAll(good() + "/qor.ini");
+    ASSERT_GT(before.size(), 600);
+
+    p->UserName = "after";
+    answers = {false, false};
+    {
+        qor::testkit::FileSizeLimit full(512);
+        p->Save("qor.ini", true);
+        p->WriteDefaults("fresh.ini");
+    }
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_TRUE(questions[0].startsWith("Error while saving qor.ini to folder " + good() + "/ with message: \n\""))
+        << questions[0].toStdString();
+    EXPECT_FALSE(questions[0].contains("\"\"")) << "the reason is named";
+    EXPECT_TRUE(questions[1].startsWith("Error while creating " + good() + "/fresh.ini"));
+    EXPECT_EQ(readAll(good() + "/qor.ini"), before);
+    EXPECT_EQ(QDir(good()).entryList(QDir::Files), QStringList{"qor.ini"}) << "no short or temporary file";
 }
 
 TEST_F(StoreFolderTest, SaveWithoutErrorsShownDropsTheFailure)

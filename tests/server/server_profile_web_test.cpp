@@ -1,6 +1,7 @@
 // The profile submission over the game connection and the web side over
 // real HTTP: hosts list, pictures, download page, photo upload and photos.
 #include "server_fixture.h"
+#include "support/file_size_limit.h"
 
 #include <QBuffer>
 #include <QHttpMultiPart>
@@ -66,6 +67,21 @@ QByteArray jpeg(int w, int h)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// A photo that JPEG cannot squeeze: tens of kilobytes however it is saved.
+QByteArray noisyJpeg(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    uint32_t seed = 99;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, (seed = seed * 1103515245u + 12345u) >> 8);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
     return bytes;
 }
 
@@ -167,6 +183,35 @@ TEST(ServerProfile, ChangeWithNewPasswordThenPhotoUpload)
 
     ServerTestClient &newPassword = fx.connect();
     EXPECT_TRUE(newPassword.logon(QStringLiteral("paula"), QStringLiteral("newpw"), 1));
+}
+
+TEST(ServerWeb, APhotoThatCannotBeStoredIs507AndTheOldPhotoStays)
+{
+    ServerFixture fx;
+    fx.member(QStringLiteral("paula"), QStringLiteral("pw"));
+    const int32_t id = fx.accounts.findByName(QStringLiteral("paula"))->id;
+    QNetworkAccessManager net;
+    ASSERT_EQ(upload(net, fx.web->base(), QStringLiteral("paula"), QStringLiteral("pw"), jpeg(200, 150)).status,
+              200);
+    const QDir photos(fx.options.photosFolder);
+    QFile stored(photos.filePath(QStringLiteral("%1.jpg").arg(id)));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray before = stored.readAll();
+    stored.close();
+    ASSERT_LT(before.size(), 8192);
+
+    const QByteArray big = noisyJpeg(200, 200);
+    ASSERT_GT(big.size(), 16384);
+    HttpResult full;
+    {
+        FileSizeLimit limit(8192);
+        full = upload(net, fx.web->base(), QStringLiteral("paula"), QStringLiteral("pw"), big);
+    }
+    EXPECT_EQ(full.status, 507);
+    EXPECT_EQ(full.body, QByteArray("the photo could not be stored"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), before);
+    EXPECT_EQ(photos.entryList(QDir::Files), QStringList{QStringLiteral("%1.jpg").arg(id)});
 }
 
 TEST(ServerProfile, GuestsCannotChangeAProfile)

@@ -2,6 +2,7 @@
 // start in an empty folder (database, sample rooms, our pictures, the
 // administrator from the environment).
 #include "server_fixture.h"
+#include "support/file_size_limit.h"
 
 #include "core/RoomsConfig.h"
 #include "core/ServerOptions.h"
@@ -93,6 +94,14 @@ TEST(ServerStartup, RoomsFileIsReadInOrderWithAccessAndLanguage)
     EXPECT_TRUE(std::any_of(rooms.begin(), rooms.end(),
                             [](const RoomConfig &r) { return r.access == raMembersOnly; }));
     EXPECT_EQ(rooms[0].description, QStringLiteral("Open to everybody, clean language please."));
+
+    // On a full disk no short rooms file appears.
+    {
+        FileSizeLimit full(100);
+        EXPECT_FALSE(writeSampleRooms(dir.filePath(QStringLiteral("full.ini")), error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("full.ini"))));
 }
 
 TEST(ServerStartup, FirstStartOfTheProgramInAnEmptyFolder)

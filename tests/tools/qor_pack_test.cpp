@@ -3,6 +3,8 @@
 #include "media/PackageKey.h"
 #include "media/ZPackage.h"
 
+#include "support/file_size_limit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -26,9 +28,12 @@ protected:
 
     QString path(const QString &name) const { return dir.filePath(name); }
 
-    ToolRun run(const QStringList &args) const
+    // `fileSizeLimit` gives the tool a full disk past that many bytes.
+    ToolRun run(const QStringList &args, rlim_t fileSizeLimit = RLIM_INFINITY) const
     {
         QProcess process;
+        if (fileSizeLimit != RLIM_INFINITY)
+            process.setChildProcessModifier([fileSizeLimit] { qor::testkit::FileSizeLimit::applyInChild(fileSizeLimit); });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
         process.setProcessEnvironment(env);
@@ -91,6 +96,32 @@ TEST_F(QorPackTool, CreateListAndExtractInBothModes)
         EXPECT_TRUE(toFile.out.isEmpty());
         EXPECT_EQ(readFile(QStringLiteral("out.txt")), QByteArray("hello\n"));
     }
+}
+
+TEST_F(QorPackTool, AFullDiskKeepsTheOldOutputAndFails)
+{
+    // Small enough to sit in Qt's write buffer until the flush fails.
+    QByteArray noise(6000, '\0');
+    uint32_t seed = 777;
+    for (char &c : noise)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    writeFile(QStringLiteral("noise.bin"), noise);
+    ASSERT_EQ(run({QStringLiteral("create"), QStringLiteral("p.dat"), QStringLiteral("noise.bin")}).exitCode, 0);
+    const QByteArray package = readFile(QStringLiteral("p.dat"));
+    writeFile(QStringLiteral("out.bin"), "the old output");
+    const QStringList runs[] = {
+        {QStringLiteral("create"), QStringLiteral("p.dat"), QStringLiteral("noise.bin")},
+        {QStringLiteral("extract"), QStringLiteral("p.dat"), QStringLiteral("noise.bin"), QStringLiteral("-o"),
+         QStringLiteral("out.bin")},
+    };
+    for (const QStringList &args : runs) {
+        const ToolRun r = run(args, 4096);
+        EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("Cannot write file")) << r.err.toStdString();
+    }
+    EXPECT_EQ(readFile(QStringLiteral("p.dat")), package);
+    EXPECT_EQ(readFile(QStringLiteral("out.bin")), QByteArray("the old output"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no temporary file is left";
 }
 
 TEST_F(QorPackTool, AMissingEntryExitsWithOne)

@@ -11,6 +11,7 @@
 #include "media/PackageKey.h"
 #include "media/PackageWriter.h"
 #include "media/ZPackage.h"
+#include "storage/WholeFileSave.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -143,8 +144,9 @@ int runExtract(const Options &options)
             if (!file.open(QIODevice::WriteOnly))
                 throw PackageError(QStringLiteral("Cannot create file \"%1\". %2").arg(*options.output, file.errorString()));
             package.Extract(name, file);
-            if (!file.commit())
-                throw PackageError(QStringLiteral("Cannot write file \"%1\". %2").arg(*options.output, file.errorString()));
+            QString error;
+            if (!commitWholeFile(file, error))
+                throw PackageError(QStringLiteral("Cannot write file \"%1\". %2").arg(*options.output, error));
         } else {
             QFile out;
             if (!out.open(stdout, QIODevice::WriteOnly))
