@@ -19,6 +19,15 @@ namespace {
 // How often a waiting transfer looks at its thread's stop request.
 constexpr int kInterruptPollMs = 50;
 
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= (1 << 20) && bytes % (1 << 20) == 0)
+        return QStringLiteral("%1 MB").arg(bytes >> 20);
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return QStringLiteral("%1 KB").arg(bytes >> 10);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
 QUrl parseUrl(const QString &url)
 {
     // The caller has encoded the blanks already; keep what it encoded.
@@ -84,8 +93,12 @@ QByteArray HttpClient::Finish(QNetworkReply *reply, bool reportWrite)
     QTimer stall;
     stall.setSingleShot(true);
     QTimer interrupt;
+    QTimer deadline;
+    deadline.setSingleShot(true);
     bool stalled = false;
     bool interrupted = false;
+    bool overDeadline = false;
+    bool tooLarge = false;
     bool writeEnded = !reportWrite;
     bool readBegun = false;
 
@@ -100,6 +113,10 @@ QByteArray HttpClient::Finish(QNetworkReply *reply, bool reportWrite)
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&stall, &QTimer::timeout, &loop, [&] {
         stalled = true;
+        reply->abort();
+    });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        overDeadline = true;
         reply->abort();
     });
     QObject::connect(&interrupt, &QTimer::timeout, &loop, [&] {
@@ -118,6 +135,11 @@ QByteArray HttpClient::Finish(QNetworkReply *reply, bool reportWrite)
             endWrite();
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        if (received > MaxBodyBytes || total > MaxBodyBytes) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
         stall.start(StallTimeoutMs);
         endWrite();
         if (!readBegun) {
@@ -134,10 +156,12 @@ QByteArray HttpClient::Finish(QNetworkReply *reply, bool reportWrite)
         OnWorkBegin(this, wmWrite, length.isValid() ? length.toLongLong() : 0);
     }
     stall.start(StallTimeoutMs);
+    deadline.start(DeadlineMs);
     interrupt.start(kInterruptPollMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     stall.stop();
+    deadline.stop();
     interrupt.stop();
     endWrite();
     if (readBegun && OnWorkEnd)
@@ -145,6 +169,10 @@ QByteArray HttpClient::Finish(QNetworkReply *reply, bool reportWrite)
 
     if (stalled)
         throw QorError(QStringLiteral("Read timed out"));
+    if (overDeadline)
+        throw QorError(QStringLiteral("The transfer took longer than %1 s").arg(DeadlineMs / 1000.0));
+    if (tooLarge)
+        throw QorError(QStringLiteral("The reply is larger than %1").arg(sizeText(MaxBodyBytes)));
     if (interrupted)
         throw QorError(QStringLiteral("Transfer cancelled"));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

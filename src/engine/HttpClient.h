@@ -6,8 +6,10 @@
 //
 // Every call blocks its caller in a local event loop until the transfer ends.
 // A transfer ends with an error when the web server sends nothing for
-// StallTimeoutMs, or when the calling QThread is asked to stop (its
-// interruption flag). Only http and https addresses are fetched.
+// StallTimeoutMs, when the whole transfer takes longer than DeadlineMs, when
+// the reply body grows past MaxBodyBytes (memory stays bounded by that plus
+// one read), or when the calling QThread is asked to stop (its interruption
+// flag). Only http and https addresses are fetched.
 //
 // Threads: one thread uses an instance, the one that calls Get or Post; the
 // QNetworkAccessManager is created lazily in that thread and released by
@@ -28,6 +30,11 @@ class QNetworkReply;
 
 namespace qor {
 
+// Bounds of what the engine downloads, by kind.
+constexpr qint64 kMaxHostsListBytes = 64 * 1024;
+constexpr qint64 kMaxPictureBytes = 8 << 20; // round pictures and photos
+constexpr int kMaxPictureSide = 4096;        // decoded width and height
+
 class HttpClient : public QObject {
 public:
     // The work modes (reading, writing) that the progress events carry.
@@ -45,6 +52,10 @@ public:
     bool BasicAuthentication = false;
     // A transfer that makes no progress for this long fails ("Read timed out").
     int StallTimeoutMs = 30000;
+    // However it trickles, a transfer ends after this long.
+    int DeadlineMs = 120000;
+    // A reply body larger than this fails; the caller sets the bound of its kind.
+    qint64 MaxBodyBytes = kMaxPictureBytes;
 
     // Progress of the transfers (raised on the calling thread, when assigned).
     std::function<void(QObject *sender, int workMode, int64_t count)> OnWork;

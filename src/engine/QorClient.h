@@ -208,7 +208,9 @@ public:
     // (QorClientHttp.cpp, QorGetHttpThread.cpp, PhotoUpload.cpp)
     // Starts a download thread for url; the handle stays valid until
     // ReleaseDownload. asBitmap: the result is the picture in the bitmap file format.
-    TQorGetHttpThread *LoadUrl(const QString &url, bool asBitmap, int attempts);
+    // A reply body larger than maxBytes fails the download.
+    TQorGetHttpThread *LoadUrl(const QString &url, bool asBitmap, int attempts,
+                               qint64 maxBytes = kMaxPictureBytes);
     // The current room's picture as a bitmap; null without a current room.
     TQorGetHttpThread *LoadPicture(int attempts);
     // The fetched data once the download is done and listed; nothing otherwise.

@@ -9,10 +9,11 @@
 
 namespace qor {
 
-TQorGetHttpThread *TQorClient::LoadUrl(const QString &url, bool asBitmap, int attempts)
+TQorGetHttpThread *TQorClient::LoadUrl(const QString &url, bool asBitmap, int attempts, qint64 maxBytes)
 {
     auto http = std::make_unique<HttpClient>();
     ApplyProxy(*http);
+    http->MaxBodyBytes = maxBytes;
     auto thread = std::make_unique<TQorGetHttpThread>(std::move(http), url, asBitmap, attempts);
     TQorGetHttpThread *handle = thread.get();
     {

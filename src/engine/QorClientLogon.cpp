@@ -82,7 +82,7 @@ bool TQorClient::ResolveServer()
     TQorGetHttpThread *download = nullptr;
     try {
         bool result = false;
-        download = LoadUrl(eurl, false, 1);
+        download = LoadUrl(eurl, false, 1, kMaxHostsListBytes);
         do {
             m_clock->sleepMs(10);
             Work();

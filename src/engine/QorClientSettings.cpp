@@ -90,6 +90,7 @@ void TQorClient::ApplyProxy(HttpClient &http) const
         http.ProxyPassword.clear();
     }
     http.StallTimeoutMs = Timings.HttpStallMs;
+    http.DeadlineMs = Timings.HttpDeadlineMs;
 }
 
 } // namespace qor

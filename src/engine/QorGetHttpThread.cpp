@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 namespace qor {
 
@@ -29,7 +30,7 @@ QString TQorGetHttpThread::UrlExtension(const QString &url)
     return dot < 0 ? QString() : name.mid(dot).toUpper();
 }
 
-QByteArray TQorGetHttpThread::ToBitmap(const QByteArray &data, const QString &extension)
+QByteArray TQorGetHttpThread::ToBitmap(const QByteArray &data, const QString &extension, QString *error)
 {
     const char *format = nullptr;
     if (extension == QLatin1String(".BMP"))
@@ -42,8 +43,22 @@ QByteArray TQorGetHttpThread::ToBitmap(const QByteArray &data, const QString &ex
         format = "JPEG";
     if (!format)
         return {};
+    QBuffer source;
+    source.setData(data);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source, format);
+    // The size comes from the header: a small file must not decode into a huge bitmap.
+    const QSize size = reader.size();
+    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {
+        if (error)
+            *error = QStringLiteral("The picture is too large: %1 x %2 pixels (at most %3 x %3)")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(kMaxPictureSide);
+        return {};
+    }
     QImage picture;
-    if (!picture.loadFromData(data, format))
+    if (!reader.read(&picture))
         return {};
     const QImage bitmap = picture.convertToFormat(QImage::Format_ARGB32);
     QByteArray out;
@@ -82,7 +97,9 @@ void TQorGetHttpThread::run()
     try {
         if (loaded) {
             m_errorText.clear();
-            m_result = AsBitmap ? ToBitmap(work, UrlExtension(Url.trimmed())) : work;
+            m_result = AsBitmap ? ToBitmap(work, UrlExtension(Url.trimmed()), &m_errorText) : work;
+            if (!m_errorText.isEmpty())
+                m_result.reset(); // refused, not merely undecodable
         } else {
             m_errorText = lastError;
         }

@@ -32,8 +32,9 @@ public:
     static QString UrlExtension(const QString &url);
     // Decodes `data` by the extension and returns it in the bitmap file
     // format (32 bits a pixel); empty when the extension is not a picture
-    // type or decoding fails.
-    static QByteArray ToBitmap(const QByteArray &data, const QString &extension);
+    // type or decoding fails. A picture larger than kMaxPictureSide either
+    // way is not decoded; `error` then says so.
+    static QByteArray ToBitmap(const QByteArray &data, const QString &extension, QString *error = nullptr);
 
     const std::unique_ptr<HttpClient> Http;
     const QString Url;

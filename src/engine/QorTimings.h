@@ -16,6 +16,8 @@ struct TQorTimings {
     // An HTTP transfer whose web server sends nothing for this long fails,
     // so no wait on a download (the hosts list) can hang.
     int HttpStallMs = 30000;
+    // However slowly it trickles, an HTTP transfer ends after this long.
+    int HttpDeadlineMs = 120000;
 };
 
 } // namespace qor

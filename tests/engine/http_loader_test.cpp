@@ -165,6 +165,39 @@ TEST_F(HttpLoader, AStalledTransferEndsWithAnError)
     EXPECT_EQ(server.hits("/slow.png"), 2);
 }
 
+TEST_F(HttpLoader, BodiesAndPicturesHaveBounds)
+{
+    // A PNG of a few kilobytes whose header says 5000 x 5000 is never decoded.
+    QImage blank(5000, 5000, QImage::Format_Mono);
+    blank.fill(0);
+    const QByteArray hugePng = encode(blank, "PNG");
+    ASSERT_LT(hugePng.size(), 100000);
+    server.answer("/huge.png", hugePng);
+    server.answer("/big.jpg", QByteArray(kMaxPictureBytes + 1, 'x'));
+    server.answer("/edge.png", encode(picture(kMaxPictureSide, 1), "PNG"));
+    const Outcome huge = fetch(server.url("/huge.png"), true);
+    EXPECT_FALSE(huge.result.has_value());
+    EXPECT_EQ(huge.error, "The picture is too large: 5000 x 5000 pixels (at most 4096 x 4096)");
+    const Outcome big = fetch(server.url("/big.jpg"), true);
+    EXPECT_FALSE(big.result.has_value());
+    EXPECT_EQ(big.error, "The reply is larger than 8 MB");
+    const Outcome edge = fetch(server.url("/edge.png"), true);
+    EXPECT_EQ(edge.error, "");
+    ASSERT_TRUE(edge.result.has_value());
+    EXPECT_EQ(QImage::fromData(*edge.result, "BMP").size(), QSize(kMaxPictureSide, 1));
+}
+
+TEST_F(HttpLoader, ATricklingTransferEndsAtItsDeadline)
+{
+    // A byte every 10 ms never stalls, so only the deadline can end it.
+    client.Timings.HttpStallMs = 60000;
+    client.Timings.HttpDeadlineMs = 300;
+    server.trickle("/drip.png");
+    const Outcome out = fetch(server.url("/drip.png"), true);
+    EXPECT_FALSE(out.result.has_value());
+    EXPECT_EQ(out.error, "The transfer took longer than 0.3 s");
+}
+
 TEST_F(HttpLoader, RunningDownloadsAreStoppedWhenReleased)
 {
     server.stall("/slow.png");

@@ -157,6 +157,20 @@ TEST_F(LogonResolve, StalledWebServerEndsTheWait)
     }
 }
 
+TEST_F(LogonResolve, AHostsListOverSixtyFourKilobytesIsRefused)
+{
+    server.answer("/qor/hostsa.txt", "game.example.org:7080\r\n" + QByteArray(64 * 1024, ' '));
+    try {
+        client.ResolveServer();
+        FAIL() << "no error";
+    } catch (const QorError &e) {
+        EXPECT_TRUE(e.message().contains("\rerror msg: The reply is larger than 64 KB\r")) << e.message().toStdString();
+    }
+    server.answer("/qor/hostsa.txt", "game.example.org:7080\r\n" + QByteArray(60 * 1024, ' '));
+    EXPECT_TRUE(client.ResolveServer());
+    EXPECT_EQ(client.Host, "game.example.org");
+}
+
 TEST_F(LogonResolve, UnreachableWebServerRaises)
 {
     int port = 0;

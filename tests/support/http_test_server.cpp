@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 namespace qor::test {
 
@@ -60,13 +61,19 @@ private:
         QByteArray reason = route.status == 404 ? "Not Found" : route.status >= 500 ? "Internal Server Error" : "OK";
         QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " " + reason + "\r\n";
         head += "Content-Type: " + route.contentType + "\r\n";
-        head += "Content-Length: " + QByteArray::number(route.body.size() + (route.kind == Kind::Stall ? 1000 : 0)) + "\r\n";
+        const qsizetype promised = route.kind == Kind::Stall ? 1000 : route.kind == Kind::Trickle ? 100000 : 0;
+        head += "Content-Length: " + QByteArray::number(route.body.size() + promised) + "\r\n";
         head += "Connection: close\r\n\r\n";
         socket->write(head);
         socket->write(route.body);
         socket->flush();
         if (route.kind == Kind::Answer)
             socket->disconnectFromHost();
+        if (route.kind == Kind::Trickle) {
+            auto *drip = new QTimer(socket);
+            QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+            drip->start(10);
+        }
         // A stalled answer stays open, promising bytes that never come.
     }
 
@@ -105,6 +112,12 @@ void HttpTestServer::stall(const QByteArray &target)
 {
     std::lock_guard lock(m_lock);
     m_routes[target] = Route{Kind::Stall, 200, "partial", "application/octet-stream", 0};
+}
+
+void HttpTestServer::trickle(const QByteArray &target)
+{
+    std::lock_guard lock(m_lock);
+    m_routes[target] = Route{Kind::Trickle, 200, "x", "application/octet-stream", 0};
 }
 
 void HttpTestServer::failFirst(const QByteArray &target, int failures, const QByteArray &body)

@@ -1,8 +1,8 @@
 // A small HTTP/1.1 web server on 127.0.0.1 for the engine's HTTP tests,
 // running in its own thread with its own event loop (so it answers while
 // the test thread waits in an engine loop). Each route answers a GET or a
-// POST with a status and a body; a route can also fail (a 500 answer) or stall (headers and part of the body, then
-// nothing until the server stops). Every request is recorded with its raw
+// POST with a status and a body; a route can also fail (a 500 answer), stall (headers and part of the body, then
+// nothing until the server stops) or trickle (a byte at a time, never done). Every request is recorded with its raw
 // target, headers and body. One request per connection.
 #pragma once
 
@@ -27,7 +27,7 @@ public:
         QMap<QByteArray, QByteArray> headers; // lower-case names
         QByteArray body;
     };
-    enum class Kind { Answer, Fail, Stall };
+    enum class Kind { Answer, Fail, Stall, Trickle };
 
     HttpTestServer(); // listens at once
     ~HttpTestServer();
@@ -43,6 +43,8 @@ public:
                 const QByteArray &contentType = "application/octet-stream");
     void fail(const QByteArray &target);
     void stall(const QByteArray &target);
+    // Headers, then one body byte every 10 ms for as long as the client reads.
+    void trickle(const QByteArray &target);
     // The first `failures` requests of target fail; later ones get the body.
     void failFirst(const QByteArray &target, int failures, const QByteArray &body);
 
