@@ -39,6 +39,22 @@ Account readAccount(const QSqlQuery &q)
     return a;
 }
 
+// A damaged file would otherwise show only later, as some unrelated failure.
+bool checkSqliteFile(QSqlQuery &q, QString &error)
+{
+    if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
+        const QString code = q.lastError().nativeErrorCode();
+        const bool damaged = code == QLatin1String("11") || code == QLatin1String("26"); // CORRUPT, NOTADB
+        error = damaged ? QStringLiteral("the file is damaged (%1)").arg(q.lastError().databaseText())
+                        : q.lastError().text();
+        return false;
+    }
+    if (q.next() && q.value(0).toString() == QLatin1String("ok"))
+        return true;
+    error = QStringLiteral("the file is damaged (%1)").arg(q.value(0).toString());
+    return false;
+}
+
 } // namespace
 
 AccountStore::AccountStore()
@@ -65,6 +81,8 @@ bool AccountStore::open(const QString &path, QString &error)
         return false;
     }
     QSqlQuery q(db);
+    if (db.driverName() == QLatin1String("QSQLITE") && !checkSqliteFile(q, error))
+        return false;
     const char *statements[] = {
         "PRAGMA journal_mode=WAL",
         "CREATE TABLE IF NOT EXISTS accounts ("

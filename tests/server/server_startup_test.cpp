@@ -146,3 +146,40 @@ TEST(ServerStartup, FirstStartOfTheProgramInAnEmptyFolder)
     EXPECT_TRUE(server.waitForFinished(5000));
     EXPECT_EQ(server.exitCode(), 0);
 }
+
+TEST(ServerStartup, ADamagedDatabaseIsReportedAsDamaged)
+{
+    QTemporaryDir dir;
+    const QString healthy = dir.filePath(QStringLiteral("healthy.db"));
+    {
+        AccountStore store;
+        QString error;
+        ASSERT_TRUE(store.open(healthy, error)) << qPrintable(error);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(store.create(QStringLiteral("member%1").arg(i), QByteArray(64, 'h'), 1, 0.0, 0).has_value());
+    }
+    QFile file(healthy);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_GT(file.size(), 4 * 4096);
+    file.seek(2 * 4096); // a table page, not the header
+    file.write(QByteArray(4096, '\xab'));
+    file.close();
+    QFile garbage(dir.filePath(QStringLiteral("garbage.db")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(8192, 'g'));
+    garbage.close();
+
+    for (const QString &name : {QStringLiteral("healthy.db"), QStringLiteral("garbage.db")}) {
+        QProcess server;
+        server.setWorkingDirectory(dir.path());
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(QStringLiteral(QOR_SERVER_PROGRAM),
+                     {QStringLiteral("--database"), name, QStringLiteral("--port"), QStringLiteral("0"),
+                      QStringLiteral("--http-port"), QStringLiteral("0")});
+        ASSERT_TRUE(server.waitForFinished(20000)) << qPrintable(name);
+        const QString output = QString::fromUtf8(server.readAll());
+        EXPECT_NE(server.exitCode(), 0) << qPrintable(name);
+        EXPECT_TRUE(output.startsWith(QStringLiteral("qor-server: database %1: the file is damaged (").arg(name)))
+            << qPrintable(output);
+    }
+}
