@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -175,9 +176,16 @@ void WebServer::installRoutes()
         if (id->first < 0 || !verifyPassword(id->second, password.left(16)))
             return fail(403, "wrong user name or password");
 
+        QBuffer source;
+        source.setData(photo.data(), qsizetype(photo.size()));
+        source.open(QIODevice::ReadOnly);
+        QImageReader reader(&source);
+        // The header's size first: a small file can decode into a huge bitmap.
+        const QSize size = reader.size();
+        if (size.width() > m_config.maxPhotoSide || size.height() > m_config.maxPhotoSide)
+            return fail(415, "the photo has too many pixels");
         QImage image;
-        if (!image.loadFromData(reinterpret_cast<const uchar *>(photo.data()), int(photo.size())) ||
-            image.isNull())
+        if (!size.isValid() || !reader.read(&image) || image.isNull())
             return fail(415, "the photo is not a picture");
         if (image.width() > 400 || image.height() > 400)
             image = image.scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -31,6 +31,8 @@ struct WebConfig {
     QString photosFolder;
     QString publicHost; // host in picture and photo addresses; empty = listenAddress
     qint64 maxPhotoBytes = 1 << 20;
+    // Wider or higher photos are refused before decoding (clients send 200).
+    int maxPhotoSide = 2048;
 };
 
 // The hosts list text the client parses.

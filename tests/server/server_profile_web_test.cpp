@@ -214,6 +214,32 @@ TEST(ServerWeb, APhotoThatCannotBeStoredIs507AndTheOldPhotoStays)
     EXPECT_EQ(photos.entryList(QDir::Files), QStringList{QStringLiteral("%1.jpg").arg(id)});
 }
 
+TEST(ServerWeb, APhotoIsMeasuredBeforeItIsDecoded)
+{
+    ServerFixture fx;
+    fx.member(QStringLiteral("paula"), QStringLiteral("pw"));
+    QNetworkAccessManager net;
+    struct Case {
+        QSize size;
+        int status;
+    };
+    for (const Case &c : {Case{{5000, 5000}, 415}, Case{{3000, 10}, 415}, Case{{10, 2049}, 415},
+                          Case{{2048, 16}, 200}}) {
+        // Few bytes on the wire, many pixels once decoded.
+        QImage blank(c.size, QImage::Format_Mono);
+        blank.fill(0);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        blank.save(&buffer, "PNG");
+        ASSERT_LT(png.size(), 200000);
+        const HttpResult r = upload(net, fx.web->base(), QStringLiteral("paula"), QStringLiteral("pw"), png);
+        EXPECT_EQ(r.status, c.status) << c.size.width() << "x" << c.size.height();
+        if (c.status == 415)
+            EXPECT_EQ(r.body, QByteArray("the photo has too many pixels"));
+    }
+}
+
 TEST(ServerProfile, GuestsCannotChangeAProfile)
 {
     ServerFixture fx;
