@@ -127,6 +127,13 @@ void LogonService::logonMember(Session &session, const QString &name, const QStr
         m_context.sendError(session, QStringLiteral("The name %1 is taken; choose another one").arg(name));
         return;
     }
+    const QHostAddress peer = session.connection->peerAddress();
+    if (found) {
+        if (const int wait = m_context.throttle().waitSeconds(name, peer)) {
+            m_context.sendError(session, LogonThrottle::refusal(wait));
+            return;
+        }
+    }
     // The hash runs on a worker thread; the answer comes back to the main
     // thread, and finds the session by its connection's id (or nothing, if
     // the client left meanwhile).
@@ -135,12 +142,16 @@ void LogonService::logonMember(Session &session, const QString &name, const QStr
     const QByteArray storedHash = found ? found->passwordHash : QByteArray();
     const HashCost cost = m_context.options().hashCost;
     const bool exists = found.has_value();
-    QThreadPool::globalInstance()->start([this, connection, storedHash, password, name, cost, exists] {
+    QThreadPool::globalInstance()->start([this, connection, storedHash, password, name, cost, exists, peer] {
         const bool ok = exists ? verifyPassword(storedHash, password) : true;
         const QByteArray newHash = exists ? QByteArray() : hashPassword(password, cost);
         QMetaObject::invokeMethod(
             this,
-            [this, connection, ok, newHash, name, exists] {
+            [this, connection, ok, newHash, name, exists, peer] {
+                if (!ok)
+                    m_context.throttle().failed(name, peer);
+                else if (exists)
+                    m_context.throttle().succeeded(name, peer);
                 Session *session = m_context.sessionByConnectionId(connection);
                 if (!session)
                     return;

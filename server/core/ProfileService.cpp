@@ -95,6 +95,11 @@ qint32 ProfileService::uploadAccount(const QString &name, QByteArray &passwordHa
     return account->id;
 }
 
+LogonThrottle &ProfileService::throttle()
+{
+    return m_context.throttle();
+}
+
 void ProfileService::setPhoto(qint32 userId, const QString &address)
 {
     m_context.accounts().setPhoto(userId, address);

@@ -14,6 +14,7 @@ class TQorCommand;
 namespace qor::server
 {
 
+class LogonThrottle;
 class ServerContext;
 struct Session;
 
@@ -29,6 +30,8 @@ class ProfileService : public QObject
     // and password hash of a member who may upload, or -1 and nothing.
     qint32 uploadAccount(const QString &name, QByteArray &passwordHash);
     void setPhoto(qint32 userId, const QString &address);
+    // The upload's password checks count here too; any thread.
+    LogonThrottle &throttle();
 
   private:
     ServerContext &m_context;

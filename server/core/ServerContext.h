@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/AccountStore.h"
+#include "core/LogonThrottle.h"
 #include "core/RoundTimer.h"
 #include "core/ServerOptions.h"
 #include "core/Session.h"
@@ -33,6 +34,8 @@ class ServerContext
     // Monotonic milliseconds; tests replace the clock.
     qint64 nowMs() const { return m_clock(); }
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // Failed passwords of the game and the web side; any thread.
+    LogonThrottle &throttle() { return m_throttle; }
 
     RoundTimerFactory timerFactory;
     QString webBase; // "http://host:port", for picture and photo addresses
@@ -72,6 +75,7 @@ class ServerContext
     const ServerOptions &m_options;
     AccountStore &m_accounts;
     std::function<qint64()> m_clock;
+    LogonThrottle m_throttle{[this] { return nowMs(); }};
     std::unordered_map<const ClientConnection *, std::unique_ptr<Session>> m_sessions;
     QHash<QString, Session *> m_byName; // lower-case name
     QHash<qint32, Session *> m_byId;

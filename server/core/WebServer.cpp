@@ -1,6 +1,7 @@
 #include "core/WebServer.h"
 
 #include "core/PasswordHash.h"
+#include "core/LogonThrottle.h"
 #include "core/PictureLibrary.h"
 #include "core/ProfileService.h"
 #include "storage/WholeFileSave.h"
@@ -172,9 +173,16 @@ void WebServer::installRoutes()
         });
         if (!id)
             return fail(503, "the server is busy; try again");
+        LogonThrottle &throttle = m_profiles.throttle();
+        const QHostAddress peer(QString::fromStdString(req.remote_addr));
+        if (const int wait = throttle.waitSeconds(name, peer))
+            return fail(429, qPrintable(LogonThrottle::refusal(wait)));
         // The hash check runs here, on the web thread, not on the game's.
-        if (id->first < 0 || !verifyPassword(id->second, password.left(16)))
+        if (id->first < 0 || !verifyPassword(id->second, password.left(16))) {
+            throttle.failed(name, peer);
             return fail(403, "wrong user name or password");
+        }
+        throttle.succeeded(name, peer);
 
         QBuffer source;
         source.setData(photo.data(), qsizetype(photo.size()));
