@@ -95,6 +95,9 @@ QString WebServer::base() const
 bool WebServer::start(QString &error)
 {
     installRoutes();
+    m_guard = std::make_unique<WebConnectionGuard>(m_config.limits);
+    m_server->new_task_queue = [this] { return m_guard->newTaskQueue(); };
+    m_server->set_keep_alive_max_count(1); // one request a connection, so one deadline
     m_server->set_payload_max_length(size_t(m_config.maxPhotoBytes) + size_t(64) * 1024);
     m_server->set_read_timeout(10, 0);
     m_server->set_write_timeout(10, 0);
@@ -110,6 +113,7 @@ bool WebServer::start(QString &error)
         return false;
     }
     m_port = quint16(port);
+    m_guard->setPort(m_port);
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     // stop() only reaches a server that is already listening: wait for it.
     for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
@@ -129,12 +133,14 @@ void WebServer::installRoutes()
 {
     httplib::Server &s = *m_server;
 
-    s.Get("/qor/hostsa.txt", [this](const httplib::Request &, httplib::Response &res) {
+    s.Get("/qor/hostsa.txt", [this](const httplib::Request &req, httplib::Response &res) {
+        m_guard->requestRead(req.remote_addr, req.remote_port);
         const QByteArray text = hostsListText(m_config.gameHost, m_config.serverVersion);
         res.set_content(text.constData(), size_t(text.size()), "text/plain");
     });
 
     s.Get(R"(/qor/pictures/([^/]+))", [this](const httplib::Request &req, httplib::Response &res) {
+        m_guard->requestRead(req.remote_addr, req.remote_port);
         const QString name = QString::fromStdString(req.matches[1]);
         if (!isServablePictureName(name) ||
             !serveFile(QDir(m_config.picturesFolder).filePath(name), contentTypeFor(name), res))
@@ -142,16 +148,19 @@ void WebServer::installRoutes()
     });
 
     s.Get(R"(/qor/photos/([0-9]{1,10})\.jpg)", [this](const httplib::Request &req, httplib::Response &res) {
+        m_guard->requestRead(req.remote_addr, req.remote_port);
         const QString name = QString::fromStdString(req.matches[1]) + QStringLiteral(".jpg");
         if (!serveFile(QDir(m_config.photosFolder).filePath(name), "image/jpeg", res))
             res.status = 404;
     });
 
-    s.Get("/download.php", [](const httplib::Request &, httplib::Response &res) {
+    s.Get("/download.php", [this](const httplib::Request &req, httplib::Response &res) {
+        m_guard->requestRead(req.remote_addr, req.remote_port);
         res.set_content(kDownloadPage, "text/html; charset=utf-8");
     });
 
     s.Post("/qor/uploadphoto.php", [this](const httplib::Request &req, httplib::Response &res) {
+        m_guard->requestRead(req.remote_addr, req.remote_port);
         auto fail = [&res](int status, const char *text) {
             res.status = status;
             res.set_content(text, "text/plain");

@@ -5,6 +5,8 @@
 // is handed to the main thread (with a time limit, so stopping never hangs).
 #pragma once
 
+#include "core/WebConnectionGuard.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -33,6 +35,7 @@ struct WebConfig {
     qint64 maxPhotoBytes = 1 << 20;
     // Wider or higher photos are refused before decoding (clients send 200).
     int maxPhotoSide = 2048;
+    WebLimits limits;
 };
 
 // The hosts list text the client parses.
@@ -57,6 +60,7 @@ class WebServer : public QObject
 
     WebConfig m_config;
     ProfileService &m_profiles;
+    std::unique_ptr<WebConnectionGuard> m_guard; // outlives the server's workers
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     quint16 m_port = 0;
