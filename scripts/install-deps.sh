@@ -8,7 +8,7 @@ PKGS="cmake g++ ninja-build ccache pkg-config zlib1g-dev
   qt6-base-dev qt6-image-formats-plugins libqt6sql6-sqlite
   qt6-httpserver-dev qt6-websockets-dev qtkeychain-qt6-dev
   libopenmpt-dev libmpg123-dev libsdl2-dev libsodium-dev libcpp-httplib-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   fonts-liberation2 xvfb xauth"
 missing=""
 for p in $PKGS; do

@@ -3,42 +3,15 @@
 // whose handler lets the dispatch tick run.
 #include "engine/QorClient.h"
 
+#include "engine/HostsList.h"
 #include "engine/QorError.h"
 #include "engine/QorGetHttpThread.h"
 #include "protocol/LogonPayload.h"
 #include "protocol/LogonReply.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace qor {
-
-namespace {
-
-// Hosts list keys, matched on the trimmed, lower-cased line.
-const QString kClientVersionKey = QStringLiteral("client_ver=");
-const QString kServerVersionKey = QStringLiteral("server_ver=");
-
-double parseDecimal(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok); // the C locale: a point as separator
-    if (!ok)
-        throw QorError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return value;
-}
-
-// The lines of a text file; CR, LF and CR LF all end a line, and a last
-// line end adds no empty line.
-QStringList splitLines(const QString &text)
-{
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-} // namespace
 
 QString TQorClient::WebBaseUrl() const
 {
@@ -81,7 +54,6 @@ bool TQorClient::ResolveServer()
     Host.clear();
     TQorGetHttpThread *download = nullptr;
     try {
-        bool result = false;
         download = LoadUrl(eurl, false, 1, kMaxHostsListBytes);
         do {
             m_clock->sleepMs(10);
@@ -91,30 +63,17 @@ bool TQorClient::ResolveServer()
         if (!error.isEmpty())
             throw QorError(error);
         const QByteArray bytes = DownloadResult(download).value_or(QByteArray());
-        const QStringList lines = splitLines(QString::fromLatin1(bytes));
-        if (!lines.isEmpty()) {
-            const QString &first = lines.first();
-            const qsizetype colon = first.indexOf(u':');
-            if (colon >= 0) {
-                Host = first.left(colon).trimmed();
-                bool ok = false;
-                const int port = first.mid(colon + 1).trimmed().toInt(&ok);
-                Port = ok ? port : 0;
-            } else {
-                Host.clear();
-                Port = 0;
-            }
-            result = true;
+        const THostsList list = ParseHostsList(bytes);
+        if (list.HasLines) {
+            Host = list.Host;
+            Port = list.Port;
         }
-        for (const QString &raw : lines) {
-            const QString line = raw.trimmed().toLower();
-            if (line.startsWith(kClientVersionKey))
-                ClientVersion = RoundVersion(parseDecimal(line.mid(kClientVersionKey.size()).trimmed()));
-            else if (line.startsWith(kServerVersionKey))
-                ServerVersion = RoundVersion(parseDecimal(line.mid(kServerVersionKey.size()).trimmed()));
-        }
+        if (list.ClientVersion)
+            ClientVersion = *list.ClientVersion;
+        if (list.ServerVersion)
+            ServerVersion = *list.ServerVersion;
         ReleaseDownload(download);
-        return result;
+        return list.HasLines;
     } catch (const std::exception &e) {
         if (download)
             ReleaseDownload(download);
