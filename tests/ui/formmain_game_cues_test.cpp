@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -164,6 +165,28 @@ TEST_F(FormMainGameCues, VotingWithNumberKeysArrowsAndEnterNeverForTheOwnCaption
     serve({gameState(5, roundRecord(gsCaptions, 0, 8000)),
            serverFrame(ServerCode::VoteRejected, {}, 5, 0, 9, 0)});
     EXPECT_EQ(form->lVoteInfo->text(), "Your vote was refused: voting is over.");
+}
+
+TEST_F(FormMainGameCues, VotingOpensWithTheListReadyForKeysAndTabReachesIt)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    openVoting();
+    EXPECT_TRUE(form->sgCaptions->hasFocus()) << "the number keys work at once";
+    form->eMessage->setFocus();
+    QTest::keyClick(form->eMessage, Qt::Key_Tab);
+    EXPECT_TRUE(form->sgCaptions->hasFocus());
+    QTest::keyClick(form->sgCaptions, Qt::Key_1);
+    EXPECT_EQ(form->MarkedRow(), 0);
+    serve(serverFrame(ServerCode::VoteAccepted, {}, 5, 0, 9, 0));
+    EXPECT_TRUE(form->sgCaptions->hasFocus()) << "a vote from the keys keeps the focus in the list";
+
+    // Someone typing a chat line keeps the focus when the next vote opens.
+    serve(gameState(5, roundRecord(gsPicture, 1, 60000)));
+    form->eMessage->setFocus();
+    QTest::keyClicks(form->eMessage, "half a sentence");
+    openVoting();
+    EXPECT_TRUE(form->eMessage->hasFocus());
 }
 
 TEST_F(FormMainGameCues, BackInTheVotingRoomTheOwnStatusMarksTheVoteAndSaysSo)
