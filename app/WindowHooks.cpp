@@ -48,6 +48,7 @@ void installWindowHooks()
                 owner->hide();
         };
         main->WizardActive = [] { return WizardActive; };
+        main->Resume = &wizard->Resume;
         return main;
     };
 }

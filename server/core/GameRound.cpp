@@ -7,7 +7,10 @@
 #include "core/WireOut.h"
 #include "protocol/QorCommand.h"
 
+#include <QSet>
 #include <QUrl>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace qor::server
@@ -18,7 +21,12 @@ qint32 GameRound::s_nextGameId = 1;
 namespace
 {
 constexpr int kMaxCaption = 300; // what the caption editor allows
+
+QString plural(int count, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
+} // namespace
 
 GameRound::GameRound(ServerContext &context, Room &room, PictureLibrary &pictures)
     : m_context(context), m_room(room), m_pictures(pictures), m_timer(context.timerFactory())
@@ -29,7 +37,20 @@ GameRound::~GameRound() = default;
 
 bool GameRound::enoughPlayers() const
 {
-    return m_room.members().size() >= m_context.options().minPlayers;
+    return m_room.members().size() + heldSeatCount() >= m_context.options().minPlayers;
+}
+
+void GameRound::holdSeat(qint32 userId, qint64 until)
+{
+    const qint64 now = m_context.nowMs();
+    m_heldSeats.removeIf([now](const auto &seat) { return seat.value() < now; });
+    m_heldSeats.insert(userId, until);
+}
+
+int GameRound::heldSeatCount() const
+{
+    const qint64 now = m_context.nowMs();
+    return int(std::count_if(m_heldSeats.cbegin(), m_heldSeats.cend(), [now](qint64 until) { return until >= now; }));
 }
 
 bool GameRound::isFinalRound() const
@@ -60,12 +81,16 @@ TGameRecord GameRound::record(const Session *viewer) const
     g.RoundIndex = uint8_t(m_roundIndex);
     g.IsNewGame = m_roundIndex == 0 && m_phase == GamePhase::Prepare ? 1 : 0;
     g.TimeLeft = m_phase == GamePhase::Idle ? 0 : m_timer->remainingMs();
+    // A waiting room tells how many players it still needs (a field the
+    // protocol leaves to the server).
+    if (m_phase == GamePhase::Idle)
+        g.Unused1 = qMax(0, m_context.options().minPlayers - int(m_room.members().size()) - heldSeatCount());
     if (viewer) {
         g.HasOwnStatus = 1;
         g.CaptionSent = captionOf(viewer->id()) >= 0 ? 1 : 0;
         const int voted = m_votes.value(viewer->id(), -1);
         if (voted >= 0 && voted < m_captions.size())
-            g.VotedAuthor.Set(m_captions[voted].author);
+            g.VotedAuthor.Set(m_captions[voted].token);
     }
     return g;
 }
@@ -98,6 +123,7 @@ void GameRound::toMembers(const QByteArray &frame)
 
 void GameRound::userEntered(Session &session)
 {
+    m_heldSeats.remove(session.id());
     OutHeader h;
     h.paramA = m_room.id();
     m_context.send(session, serverFrame(ServerCode::GameState, h, recordBytes(record(&session))));
@@ -117,7 +143,7 @@ void GameRound::sendPhaseExtras(Session &session)
     OutHeader h;
     h.paramA = m_room.id();
     if (m_phase == GamePhase::Voting)
-        m_context.send(session, serverFrame(ServerCode::CaptionsForVoting, h, captionsPayload(false)));
+        sendVotingCaptions(session);
     else if (m_phase == GamePhase::Captions || m_phase == GamePhase::Ending)
         m_context.send(session, serverFrame(ServerCode::CaptionsResults, h, captionsPayload(true)));
     if (m_phase == GamePhase::Ending && !m_winner.isEmpty())
@@ -219,8 +245,28 @@ void GameRound::startVoting()
     // from the order of arrival.
     for (qsizetype i = m_captions.size() - 1; i > 0; --i)
         m_captions.swapItemsAt(i, qsizetype(m_random.bounded(quint32(i + 1))));
+    assignTokens();
     enterPhase(GamePhase::Voting, m_context.options().phases.votingMs);
-    toMembers(roomFrame(ServerCode::CaptionsForVoting, captionsPayload(false)));
+    for (Session *s : m_room.members())
+        sendVotingCaptions(*s);
+}
+
+void GameRound::assignTokens()
+{
+    // "<" cannot start a user name, so a token never equals one; fresh each
+    // round, so a token says nothing about the author of an earlier round.
+    QSet<QString> used;
+    for (Caption &c : m_captions) {
+        do
+            c.token = QStringLiteral("<%1>").arg(m_random.generate(), 8, 16, QLatin1Char('0'));
+        while (used.contains(c.token));
+        used.insert(c.token);
+    }
+}
+
+void GameRound::sendVotingCaptions(Session &session)
+{
+    m_context.send(session, roomFrame(ServerCode::CaptionsForVoting, captionsPayload(false, &session)));
 }
 
 void GameRound::showResults()
@@ -236,12 +282,26 @@ void GameRound::showResults()
 
 void GameRound::announceWinner()
 {
-    // Round winner: most votes, at least one; a tie goes to the caption that
-    // came first in the list.
+    // Round winner: most votes, at least one; a tie goes to the caption sent
+    // first, and the room is told so.
     int best = -1;
-    for (int i = 0; i < m_captions.size(); ++i)
-        if (m_captions[i].votes > 0 && (best < 0 || m_captions[i].votes > m_captions[best].votes))
+    int tied = 0;
+    for (int i = 0; i < m_captions.size(); ++i) {
+        const Caption &c = m_captions[i];
+        if (c.votes <= 0)
+            continue;
+        if (best < 0 || c.votes > m_captions[best].votes) {
             best = i;
+            tied = 1;
+        } else if (c.votes == m_captions[best].votes) {
+            ++tied;
+            if (c.sentOrder < m_captions[best].sentOrder)
+                best = i;
+        }
+    }
+    if (tied > 1)
+        notice(QStringLiteral("Tie on %1: the caption sent first wins.")
+                   .arg(plural(m_captions[best].votes, "vote", "votes")));
     TWinnerRecord w{};
     QString caption;
     w.WinnerVoted = 1;
@@ -270,6 +330,10 @@ void GameRound::announceWinner()
                 winnerId = it.key();
             }
         }
+        const auto level = std::count(m_scores.cbegin(), m_scores.cend(), top);
+        if (top > 0 && level > 1)
+            notice(QStringLiteral("Tie on %1: the player who reached them first wins the game.")
+                       .arg(plural(top, "point", "points")));
         if (top == 0)
             notice(QStringLiteral("The game is over without a winner."));
         else {
@@ -284,6 +348,8 @@ void GameRound::announceWinner()
                            ? 1
                            : 0;
         }
+        if (!m_players.isEmpty())
+            noticeGameScores();
     }
     if (best < 0 && !w.GameOver) {
         m_winner.clear();
@@ -296,6 +362,26 @@ void GameRound::announceWinner()
     // Clients refresh their users list only from a RoomUsers: send the new
     // points and tokens with the winner.
     toMembers(roomFrame(ServerCode::RoomUsers, m_context.roomUsersPayload(m_room)));
+}
+
+void GameRound::noticeGameScores()
+{
+    // The users list shows lifetime points; this is what the game itself
+    // counted, best first (a tie in the order the scores were reached).
+    QList<qint32> ids = m_players.keys();
+    std::sort(ids.begin(), ids.end(), [this](qint32 a, qint32 b) {
+        const int sa = m_scores.value(a), sb = m_scores.value(b);
+        if (sa != sb)
+            return sa > sb;
+        const int oa = m_scoredAt.value(a, INT_MAX), ob = m_scoredAt.value(b, INT_MAX);
+        if (oa != ob)
+            return oa < ob;
+        return m_players.value(a).name.compare(m_players.value(b).name, Qt::CaseInsensitive) < 0;
+    });
+    QStringList parts;
+    for (qint32 id : ids)
+        parts << QStringLiteral("%1 %2").arg(m_players.value(id).name).arg(m_scores.value(id));
+    notice(QStringLiteral("Game scores: %1").arg(parts.join(QStringLiteral(", "))));
 }
 
 void GameRound::afterEnding()
@@ -317,14 +403,16 @@ void GameRound::afterEnding()
     }
 }
 
-QByteArray GameRound::captionsPayload(bool withVotes) const
+QByteArray GameRound::captionsPayload(bool withVotes, const Session *viewer) const
 {
     QByteArray out;
     appendInt32(out, 0);
     appendInt32(out, int32_t(m_captions.size()));
-    for (const Caption &c : m_captions)
-        out.append(MakeCaptionRecord(m_gameId, c.authorId, c.author, withVotes ? c.votes : 0, c.typingSpeed,
-                                     c.text));
+    for (const Caption &c : m_captions) {
+        const bool shown = withVotes || (viewer && viewer->id() == c.authorId);
+        out.append(MakeCaptionRecord(m_gameId, shown ? c.authorId : 0, shown ? c.author : c.token,
+                                     withVotes ? c.votes : 0, c.typingSpeed, c.text));
+    }
     return out;
 }
 
@@ -367,6 +455,7 @@ void GameRound::sendCaption(Session &session, const TQorCommand &command)
     c.author = session.name();
     m_players.insert(session.id(), Player{session.name(), session.type()});
     c.text = caption;
+    c.sentOrder = ++m_captionSequence;
     const float speed = data.Fixed.TypingSpeed;
     c.typingSpeed = std::isfinite(speed) && speed >= 0 ? speed : 0.0f;
     m_captions.append(c);

@@ -1,8 +1,14 @@
 // The game of one room: rounds of prepare, picture (captions are written),
 // voting, captions (results) and ending (the winner), a configurable number
 // of rounds per game, the last one the final round. Scores of the running
-// game are kept by user id, so a member who drops and comes back keeps them,
-// and so do the caption and the vote of the round.
+// game are kept by user id, so a player who drops and comes back keeps them,
+// and so do the caption and the vote of the round; a dropped player's seat
+// is held for the rejoin window and counts as a player meanwhile.
+//
+// Voters do not learn who wrote what: while voting each caption's author is
+// an opaque token of the round (only the recipient's own caption names
+// them), and the own status names the voted caption by the same token. The
+// results name the real authors. A tie goes to the caption sent first.
 //
 // Driven by a RoundTimer; advance() ends the current phase at once (what the
 // timer does when it expires). Main thread only.
@@ -51,6 +57,10 @@ class GameRound
     void userEntered(Session &session);
     // A user left: with too few players the game stops at the next phase.
     void userLeft(Session &session);
+    // A dropped player's seat counts as taken until `until` (monotonic ms)
+    // or until they enter again.
+    void holdSeat(qint32 userId, qint64 until);
+    int heldSeatCount() const;
 
     void sendCaption(Session &session, const TQorCommand &command);
     void retractCaption(Session &session, const TQorCommand &command);
@@ -69,6 +79,8 @@ class GameRound
         QString text;
         float typingSpeed = 0;
         int votes = 0;
+        int sentOrder = 0; // settles ties: the caption sent first wins
+        QString token;     // the author as voters see it
     };
 
     void startGame();
@@ -83,7 +95,12 @@ class GameRound
     bool enoughPlayers() const;
     bool isFinalRound() const;
     void broadcastState();
-    QByteArray captionsPayload(bool withVotes) const;
+    // The captions for one recipient: while voting the authors are hidden
+    // behind their tokens, except the recipient's own.
+    QByteArray captionsPayload(bool withVotes, const Session *viewer = nullptr) const;
+    void sendVotingCaptions(Session &session);
+    void assignTokens();
+    void noticeGameScores();
     QByteArray winnerPayload() const;
     void sendPhaseExtras(Session &session);
     int captionOf(qint32 userId) const;
@@ -111,6 +128,8 @@ class GameRound
     QHash<qint32, int> m_scores;     // game points by user id
     QHash<qint32, int> m_scoredAt;   // when the score was last raised (earlier wins a tie)
     int m_scoreSequence = 0;
+    int m_captionSequence = 0;
+    QHash<qint32, qint64> m_heldSeats; // dropped player id -> held until
     QByteArray m_winner; // the Winner payload of this round's ending
     QRandomGenerator m_random{QRandomGenerator::securelySeeded()};
     static qint32 s_nextGameId;

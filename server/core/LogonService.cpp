@@ -100,7 +100,9 @@ void LogonService::logonGuest(Session &session, const QString &name)
         return;
     }
     Account guest;
-    guest.id = m_context.nextGuestId();
+    // A guest back within the rejoin window is the same player again.
+    const auto seat = m_rejoin.find(name, m_context.nowMs());
+    guest.id = seat ? seat->userId : m_context.nextGuestId();
     guest.name = name;
     guest.accountType = kGuest;
     guest.registered = wireNow();
@@ -186,10 +188,7 @@ void LogonService::complete(Session &session, const Account &account)
     if (Session *previous = m_context.findOnline(account.name)) {
         if (previous != &session) {
             // Most often the old connection died unnoticed: the room waits.
-            if (!previous->isGuest() && previous->roomId > 0)
-                m_rejoin.insert(
-                    account.name.toLower(),
-                    Rejoin{previous->roomId, m_context.nowMs() + m_context.options().limits.rejoinWindowMs});
+            holdSeat(*previous);
             dropUser(*previous, QStringLiteral("You have logged on from another place"));
         }
     }
@@ -223,12 +222,9 @@ void LogonService::complete(Session &session, const Account &account)
     m_context.send(session, serverFrame(ServerCode::LogonReply, {}, payload));
     session.account.counter += 1;
 
-    auto rejoin = m_rejoin.find(session.name().toLower());
-    if (rejoin != m_rejoin.end()) {
-        if (rejoin->until >= m_context.nowMs() && !session.isGuest())
-            session.rejoinRoomId = rejoin->roomId;
-        m_rejoin.erase(rejoin);
-    }
+    const auto seat = m_rejoin.take(session.name(), m_context.nowMs());
+    if (seat && seat->userId == session.id())
+        session.rejoinRoomId = seat->roomId;
     m_rooms.enter(session, m_rooms.lobby());
 }
 
@@ -245,14 +241,18 @@ void LogonService::connectionClosed(Session &session)
 {
     if (!session.loggedOn)
         return;
-    if (!session.isGuest() && session.roomId > 0) {
-        const qint64 now = m_context.nowMs();
-        for (auto it = m_rejoin.begin(); it != m_rejoin.end();)
-            it = it->until < now ? m_rejoin.erase(it) : std::next(it);
-        const qint64 until = m_context.nowMs() + m_context.options().limits.rejoinWindowMs;
-        m_rejoin.insert(session.name().toLower(), Rejoin{session.roomId, until});
-    }
+    holdSeat(session);
     logout(session);
+}
+
+void LogonService::holdSeat(const Session &session)
+{
+    if (session.roomId <= 0)
+        return;
+    const qint64 now = m_context.nowMs();
+    const qint64 until = now + m_context.options().limits.rejoinWindowMs;
+    m_rejoin.hold(session.name(), RejoinBook::Seat{session.roomId, session.id(), until}, now);
+    m_rooms.holdSeat(session.roomId, session.id(), until);
 }
 
 void LogonService::dropUser(Session &session, const QString &message)

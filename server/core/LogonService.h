@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/AccountStore.h"
+#include "core/RejoinBook.h"
 #include "core/ServerOptions.h"
 
 #include <QHash>
@@ -54,15 +55,13 @@ class LogonService : public QObject
     void logonGuest(Session &session, const QString &name);
     void logonMember(Session &session, const QString &name, const QString &password);
     void complete(Session &session, const Account &account);
+    // Keeps the room seat of a user whose line dropped.
+    void holdSeat(const Session &session);
 
     ServerContext &m_context;
     RoomDirectory &m_rooms;
     QSet<QString> m_bannedGuests;
-    struct Rejoin {
-        qint32 roomId;
-        qint64 until;
-    };
-    QHash<QString, Rejoin> m_rejoin; // lower-case member name
+    RejoinBook m_rejoin;
 };
 
 } // namespace qor::server

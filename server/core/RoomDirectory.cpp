@@ -45,15 +45,22 @@ Room *RoomDirectory::findByName(const QString &name)
     return nullptr;
 }
 
-QString RoomDirectory::refusal(const Session &session, const Room &room) const
+QString RoomDirectory::refusal(const Session &session, const Room &room, bool ownSeatHeld) const
 {
     if (room.config().access == 1 && session.isGuest())
         return QStringLiteral("The room %1 is for members only").arg(room.name());
     if (room.isKickBanned(session.name()))
         return QStringLiteral("You are banned from the room %1").arg(room.name());
-    if (room.isFull())
+    const int held = room.game() ? room.game()->heldSeatCount() : 0;
+    if (!room.isLobby() && !ownSeatHeld && room.members().size() + held >= room.config().maxUsers)
         return QStringLiteral("The room %1 is full").arg(room.name());
     return {};
+}
+
+void RoomDirectory::holdSeat(qint32 roomId, qint32 userId, qint64 until)
+{
+    if (Room *room = find(roomId); room && room->game())
+        room->game()->holdSeat(userId, until);
 }
 
 void RoomDirectory::broadcast(const Room &room, const QByteArray &frame, const Session *except)

@@ -25,8 +25,11 @@ class RoomDirectory
     Room &lobby() { return *m_lobby; }
     const std::vector<std::unique_ptr<Room>> &rooms() const { return m_rooms; }
 
-    // Why the user may not enter; empty when they may.
-    QString refusal(const Session &session, const Room &room) const;
+    // Why the user may not enter; empty when they may. Seats held for dropped
+    // players count as taken, except for the player whose seat it is.
+    QString refusal(const Session &session, const Room &room, bool ownSeatHeld = false) const;
+    // Keeps a dropped player's seat in the game of the room until `until`.
+    void holdSeat(qint32 roomId, qint32 userId, qint64 until);
     // Leaves the current room (if any) and enters this one.
     void enter(Session &session, Room &room);
     // Leaves the current room; back to the lobby unless the user is going away.

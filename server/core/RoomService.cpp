@@ -19,7 +19,7 @@ void RoomService::roomsList(Session &session)
     if (session.rejoinRoomId > 0) {
         Room *room = m_rooms.find(session.rejoinRoomId);
         session.rejoinRoomId = -1;
-        if (room && m_rooms.refusal(session, *room).isEmpty())
+        if (room && m_rooms.refusal(session, *room, true).isEmpty())
             m_rooms.enter(session, *room);
     }
 }

@@ -164,6 +164,7 @@ void TUserProfile::Load(const QString &fileName)
     ShowSendButton = ini.readBool("GUI", "show_send_button", false);
     AutoHeightGameArea = ini.readBool("GUI", "auto_height_game_area", true);
     AutoJumpCaret = ini.readBool("GUI", "auto_jump_caret", true);
+    AttentionCue = ini.readBool("GUI", "attention_cue", true);
 
     WebHost = ini.readString("MAIN", "web_host", kDefaultWebHost);
     if (WebHost.isEmpty())
@@ -279,6 +280,7 @@ bool TUserProfile::TrySave(const QString &fileName, QString &error)
     ini.writeBool("GUI", "show_send_button", ShowSendButton);
     ini.writeBool("GUI", "auto_height_game_area", AutoHeightGameArea);
     ini.writeBool("GUI", "auto_jump_caret", AutoJumpCaret);
+    ini.writeBool("GUI", "attention_cue", AttentionCue);
 
     ini.writeInteger("SOUNDS", "music_volume", MusicVolume);
     ini.writeInteger("SOUNDS", "sound_volume", SoundVolume);

@@ -90,6 +90,9 @@ public:
     bool ShowSendButton = false;
     bool AutoHeightGameArea = true;
     bool AutoJumpCaret = true;
+    // Caption entry or voting opening while the window is in the background
+    // asks for attention (taskbar) with a short cue.
+    bool AttentionCue = true;
     int MusicVolume = 255; // 0..255
     int SoundVolume = 255; // 0..255
     bool MuteMusic = false;

@@ -138,6 +138,7 @@ void TFormLogon::RestartWizard()
     if (QorClient && !QorClient->FirstLogon && !QorClient->IsConnected()) {
         lStep1->setText(QStringLiteral("Disconnected"));
         lStep0->setText(QStringLiteral("Disconnected"));
+        btReconnect->setVisible(!FLastLogonName.isEmpty());
     }
     show();
 }
@@ -384,7 +385,25 @@ void TFormLogon::LogonAs(uint8_t accountType, const QString &progressText, const
         btBack->setEnabled(true);
         return;
     }
+    FLastLogonName = cbUserName->currentText().trimmed();
+    FLastLogonPassword = ePassword->text().trimmed();
+    FLastAccountType = accountType;
+    btReconnect->hide();
     LogonDone(successText, client->StaffMessage);
+}
+
+void TFormLogon::aReconnectExecute()
+{
+    // The same account (or guest name) as before; a server that keeps seats
+    // puts the user back into their room, the main window asks otherwise.
+    if (FLastLogonName.isEmpty())
+        return;
+    cbUserName->setEditText(FLastLogonName);
+    ePassword->setText(FLastLogonPassword);
+    if (FLastAccountType == 2)
+        aGuestLoginExecute();
+    else
+        aLoginExecute();
 }
 
 void TFormLogon::aCancelExecute()

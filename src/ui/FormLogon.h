@@ -11,6 +11,7 @@
 #pragma once
 
 #include "ui/FormLogonHooks.h"
+#include "ui/GameResume.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -64,6 +65,10 @@ public:
     // The address the new-version page links to.
     static QString DownloadUrl();
 
+    // Where a dropped line left the game; the main windows this wizard
+    // creates read and fill it (the way back after Reconnect).
+    TGameResume Resume;
+
     // The animation's delays when above 0 (tests shorten them).
     int AnimationStepMs = 0;
     int AnimationPauseMs = 0;
@@ -96,6 +101,7 @@ private:
     void aBackExecute();
     void aNextExecute();
     void aExitExecute();
+    void aReconnectExecute();
     void cbUseProxyClick();
     void LogonAs(uint8_t accountType, const QString &progressText, const QString &successText);
     void ProcessEvents();
@@ -110,6 +116,9 @@ private:
     TSound *FExitSound = nullptr;
     QObject *FInstanceGuard = nullptr; // owned (child of the wizard)
     QPointer<QWidget> FMainWindow;     // owned
+    // The last successful logon, in memory only: Reconnect repeats it.
+    QString FLastLogonName, FLastLogonPassword;
+    uint8_t FLastAccountType = 0;
     std::unique_ptr<TFormLogonAnimation> FAnimation;
 
 public:
@@ -129,6 +138,8 @@ public:
     QCheckBox *cbRememberPassword = nullptr;
     QToolButton *btDetermineHost = nullptr;
     TFormLogonActionButton *btLogin = nullptr, *btTrial = nullptr, *btProxy = nullptr, *btExit1 = nullptr;
+    // Shown on the "Disconnected" page: logs on again as before and goes back to the room.
+    TFormLogonActionButton *btReconnect = nullptr;
     QLabel *lStep2 = nullptr, *lStep2Descr = nullptr, *lStep2Info = nullptr, *lStep2ErrorInfo = nullptr;
     TFormLogonActionButton *btBack = nullptr, *btNextCancel = nullptr, *btExit2 = nullptr;
     QLabel *JvStaticText1 = nullptr, *JvStaticText2 = nullptr, *JvLabel1 = nullptr, *JvLabel2 = nullptr,
@@ -138,7 +149,8 @@ public:
            *Image6 = nullptr;
 
     QAction *aLogin = nullptr, *aGuestLogin = nullptr, *aProxyShowHide = nullptr, *aExit = nullptr, *aBack = nullptr,
-            *aCancel = nullptr, *aNext = nullptr, *aResolveIP = nullptr, *aToStep1 = nullptr, *aToStep0 = nullptr;
+            *aCancel = nullptr, *aNext = nullptr, *aResolveIP = nullptr, *aToStep1 = nullptr, *aToStep0 = nullptr,
+            *aReconnect = nullptr;
 };
 
 } // namespace qor

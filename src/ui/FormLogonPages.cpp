@@ -129,6 +129,7 @@ void TFormLogon::BuildActions()
     aResolveIP = make("aResolveIP", QStringLiteral("Resolve QOR address"));
     aToStep1 = make("aToStep1", QStringLiteral("Continue"));
     aToStep0 = make("aToStep0", QStringLiteral("Retry"));
+    aReconnect = make("aReconnect", QStringLiteral("&Reconnect"));
 
     connect(aLogin, &QAction::triggered, this, [this] { Run(&TFormLogon::aLoginExecute); });
     connect(aGuestLogin, &QAction::triggered, this, [this] { Run(&TFormLogon::aGuestLoginExecute); });
@@ -140,6 +141,7 @@ void TFormLogon::BuildActions()
     connect(aResolveIP, &QAction::triggered, this, [this] { Run(&TFormLogon::aResolveIPExecute); });
     connect(aToStep1, &QAction::triggered, this, [this] { Run(&TFormLogon::aToStep1Execute); });
     connect(aToStep0, &QAction::triggered, this, [this] { Run(&TFormLogon::aToStep0Execute); });
+    connect(aReconnect, &QAction::triggered, this, [this] { Run(&TFormLogon::aReconnectExecute); });
 }
 
 void TFormLogon::BuildWindow()
@@ -253,6 +255,8 @@ QWidget *TFormLogon::BuildStep1()
     btTrial = makeButton(page, "btTrial", aGuestLogin);
     btProxy = makeButton(page, "btProxy", aProxyShowHide);
     btExit1 = makeButton(page, "btExit1", aExit);
+    btReconnect = makeButton(page, "btReconnect", aReconnect);
+    btReconnect->hide();
 
     auto *form = new QGridLayout;
     form->setHorizontalSpacing(8);
@@ -278,6 +282,7 @@ QWidget *TFormLogon::BuildStep1()
     picture->setPixmap(formLogonWizardPicture(QSize(260, 120)));
     body->addWidget(picture, 0, Qt::AlignHCenter);
     body->addStretch(1);
+    body->addLayout(buttonRow({btReconnect}));
     auto *loginRow = buttonRow({btLogin, btTrial});
     body->addLayout(loginRow);
     body->addLayout(buttonRow({btProxy, btExit1}));

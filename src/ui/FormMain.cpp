@@ -129,6 +129,7 @@ void TFormMain::CreateActions()
     make(aMyInfo, "aMyInfo", QStringLiteral("My info"));
     make(aAbout, "aAbout", QStringLiteral("About"), QKeySequence(Qt::Key_F1));
     make(aTab, "aTab", QStringLiteral("Tabulate"), QKeySequence(Qt::Key_Tab));
+    make(FBackTab, "aBackTab", QString(), QKeySequence(Qt::SHIFT | Qt::Key_Backtab));
     make(aSendMessage, "aSendMessage", QStringLiteral("Send"));
     make(aPgUp, "aPgUp", QString(), QKeySequence(Qt::Key_PageUp));
     make(aPgDown, "aPgDown", QString(), QKeySequence(Qt::Key_PageDown));
@@ -151,6 +152,7 @@ void TFormMain::CreateActions()
     connect(aMyInfo, &QAction::triggered, this, &TFormMain::aMyInfoExecute);
     connect(aAbout, &QAction::triggered, this, &TFormMain::aAboutExecute);
     connect(aTab, &QAction::triggered, this, &TFormMain::aTabExecute);
+    connect(FBackTab, &QAction::triggered, this, &TFormMain::aBackTabExecute);
     connect(aSendMessage, &QAction::triggered, this, &TFormMain::aSendMessageExecute);
     connect(aPgUp, &QAction::triggered, this, [this] { ScrollChat(QAbstractSlider::SliderPageStepSub); });
     connect(aPgDown, &QAction::triggered, this, [this] { ScrollChat(QAbstractSlider::SliderPageStepAdd); });
@@ -178,12 +180,31 @@ void TFormMain::HookEngineEvents()
         lvRooms->clear();
         UnhookEngineEvents();
     };
-    c.OnRoomsList = [this](TQorClient *) { RebuildRoomsList(); };
+    c.OnRoomsList = [this](TQorClient *) {
+        RebuildRoomsList();
+        // Back after a dropped line: to the room the user was in (a server
+        // that keeps seats may have put them there already).
+        TGameResume &resume = ResumeState();
+        const TQorClientRoom *room = FClient->GetCurrentRoom();
+        if (resume.RoomId > 0 && (!room || room->IsLobby)) {
+            const int32_t roomId = resume.RoomId;
+            resume.RoomId = -1;
+            FClient->RequestJoin(roomId);
+        }
+    };
     c.OnRoomEntered = [this](TQorClient *, int32_t roomId, double) {
+        // Back from a room: the lobby's user counts and game states are old.
+        if (roomId == 0 && FShownRoomId > 0)
+            FClient->RequestRoomsList();
+        if (roomId > 0 && roomId == ResumeState().RoomId)
+            ResumeState().RoomId = -1;
+        FShownRoomId = roomId;
         ShowLocation(FClient->GetCurrentRoom());
         FClient->RequestRoomUsers(roomId);
     };
-    c.OnRoomLeft = [this](TQorClient *, int32_t, double) {
+    c.OnRoomLeft = [this](TQorClient *, int32_t roomId, double) {
+        if (!FClient->LoggedOn)
+            RememberResume(roomId); // the line dropped: keep the way back
         ShowLocation(nullptr);
         if (lvRooms->isEnabled() && lvRooms->isVisible() && !lvRooms->hasFocus())
             lvRooms->setFocus();
@@ -312,6 +333,10 @@ void TFormMain::closeEvent(QCloseEvent *event)
 {
     if (FClosed) {
         event->accept();
+        return;
+    }
+    if (!FCloseToLogon && !ConfirmLeaveGame()) {
+        event->ignore();
         return;
     }
     FClosed = true;

@@ -17,6 +17,7 @@
 
 #include "protocol/QorRecords.h"
 #include "ui/FormMainHooks.h"
+#include "ui/GameResume.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -78,6 +79,9 @@ class TFormMain : public QWidget
     std::function<void()> HideWizard;
     // True while the wizard has taken over again (its global flag).
     std::function<bool()> WizardActive;
+    // Where a dropped line left the game (room, unsent caption); kept by the
+    // creator across main windows. Null: the window keeps its own.
+    TGameResume *Resume = nullptr;
 
     FormMainDialogs Dialogs;
     FormMainDownloads Downloads;
@@ -105,6 +109,9 @@ class TFormMain : public QWidget
     // one serves every window that sets none, also during construction (tests).
     std::function<void(const QString &text)> ShowError;
     inline static std::function<void(const QString &text)> DefaultShowError;
+    // Likewise for the yes/no questions of windows whose Dialogs.Confirm the
+    // creator left empty (tests answer here instead of a message box).
+    inline static std::function<bool(const QString &question)> DefaultConfirm;
 
     // --- Components (their object names are these field names) ---------------
     QWidget *pTop, *pTopLeft, *pTopMiddle, *pTopRight, *pInfo, *pRankInfo, *pTimeLeft;
@@ -130,6 +137,10 @@ class TFormMain : public QWidget
     TImagePanel *imPicture;
     QLabel *lPictureInfo, *lRoundInfo, *lPrepare, *lInstruction, *lCaptionPrompt, *lCaptionResult;
     QLabel *lWonUser, *lWonCaption, *lGameWinInfo;
+    // The panel's header (round and time left), the waiting text and the
+    // line under the voting grid.
+    QWidget *pGameHeader;
+    QLabel *lRoundHeader, *lTimeLeftBig, *lIdle, *lVoteInfo;
     QTextEdit *eCaption;
     QWidget *Bevel1, *Bevel2, *Bevel3, *Bevel4;
     TActionButton *btSendCaption;
@@ -149,6 +160,11 @@ class TFormMain : public QWidget
     int FadeLeft() const { return FFadeLeft; }
     int MarkedRow() const;
     bool VoteConfirmed() const { return FVoteConfirmed; }
+    // How often the window asked for attention (caption entry or voting
+    // opened while it was in the background).
+    int AttentionRequests() const { return FAttentionRequests; }
+    // The caption list row of the user's own caption, -1 when none.
+    int OwnCaptionRow() const;
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -220,6 +236,19 @@ class TFormMain : public QWidget
     void RoundInfoAnimationStep();
     bool eCaptionKeyPress(int key, Qt::KeyboardModifiers modifiers);
     void UpdateCaptionsTitle();
+    // Game cues (FormMainGameCues.cpp).
+    void ShowGameHeader(const class TQorClientRoom *room);
+    void ShowTimeLeft(int ms);
+    void ShowWaiting(const class TQorClientRoom *room);
+    void CallForAttention();
+    bool sgCaptionsKeyPress(int key);
+    void VoteForRow(int row);
+    // Asks once whether to leave a running game; true when nothing runs.
+    bool ConfirmLeaveGame();
+    void aBackTabExecute();
+    void FocusStep(bool forward);
+    void RememberResume(int32_t roomId);
+    TGameResume &ResumeState() { return Resume ? *Resume : FOwnResume; }
     void BuildCaptionsGrid();
     // Mouse and size events of the panels' controls; true when consumed.
     bool PanelEventFilter(QObject *watched, QEvent *event);
@@ -285,6 +314,15 @@ class TFormMain : public QWidget
     QString FRoundInfoBehavior; // "Typing", "Blinking" or empty
     QTimer *FRoundInfoAnimation = nullptr;
     int FRoundInfoStep = 0;
+    int FAttentionRequests = 0;
+    int32_t FShownRoomId = -1; // the room entered last (lobby 0)
+    int FVoteRowSent = -1;     // the row of the vote waiting for its answer
+    bool FLeaveConfirmed = false;
+    bool FKeyboardVote = false;     // the vote came from a key: the focus stays in the list
+    bool FRefocusGrid = false;      // give the list the focus back after the answer
+    int32_t FCaptionGameId = 0;     // the round whose caption entry is open
+    QAction *FBackTab = nullptr;
+    TGameResume FOwnResume;
 };
 
 // The program's main window while it exists; null otherwise.

@@ -10,6 +10,7 @@
 #include "ui/FormSettings.h"
 #include "ui/FormUserInfo.h"
 
+#include <QMessageBox>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -57,6 +58,16 @@ void TFormMain::InstallDefaultHooks()
                 openUserInfo->ShowServerError(text);
         };
     }
+    if (!Dialogs.Confirm)
+        Dialogs.Confirm = [](QWidget *parent, const QString &question) {
+            if (DefaultConfirm)
+                return DefaultConfirm(question);
+            QMessageBox box(QMessageBox::Question, QStringLiteral("QOR"), question,
+                            QMessageBox::Yes | QMessageBox::No, parent);
+            box.setTextFormat(Qt::PlainText);
+            box.setDefaultButton(QMessageBox::No);
+            return box.exec() == QMessageBox::Yes;
+        };
     if (!Dialogs.About)
         Dialogs.About = [profile, client](QWidget *parent, bool guest, const QString &name) {
             TFormAbout about(parent, profile, client->ProgramFolder);

@@ -105,8 +105,9 @@ void TFormMain::BuildFrame()
     pTimeLeft->setGeometry(416, 48, 50, 36);
     imTimer = named(new TImagePanel(pTimeLeft), "imTimer");
     imTimer->setGeometry(0, 0, 50, 36);
-    dgTimeLeft = named(new QLCDNumber(2, pTimeLeft), "dgTimeLeft");
-    dgTimeLeft->setGeometry(17, 5, 31, 26);
+    // Three digits: phases of 100 seconds and more show their whole count.
+    dgTimeLeft = named(new QLCDNumber(3, pTimeLeft), "dgTimeLeft");
+    dgTimeLeft->setGeometry(14, 5, 34, 26);
     dgTimeLeft->setSegmentStyle(QLCDNumber::Flat);
     dgTimeLeft->setFrameStyle(QFrame::NoFrame);
     setColors(dgTimeLeft, QColor(0xB9, 0xB8, 0xB6), Qt::black);
@@ -398,18 +399,10 @@ void TFormMain::DrawFocusFrames()
 void TFormMain::aTabExecute()
 {
     try {
-        const bool inputHadFocus = eMessage->hasFocus();
-        const auto canTake = [](QWidget *w) {
-            return w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus && !w->hasFocus();
-        };
-        if (lvRooms->isVisible() && canTake(lvRooms))
-            lvRooms->setFocus(Qt::TabFocusReason);
-        else if (eCaption->isVisible() && canTake(eCaption))
-            eCaption->setFocus(Qt::TabFocusReason);
-        else if (canTake(eMessage))
-            FocusInputLine(true);
-        if (inputHadFocus != eMessage->hasFocus() || lvRooms->isVisible() || eCaption->isVisible())
-            DrawFocusFrames();
+        // From the input line to the page's control (rooms list, caption
+        // editor, voting list), then on through every other control.
+        FocusStep(true);
+        DrawFocusFrames();
     } catch (const std::exception &) {
         // Tab never disturbs the window.
     }

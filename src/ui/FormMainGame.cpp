@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -64,6 +65,7 @@ void TFormMain::OnGameStateChanged(int32_t roomId)
         SetRoundInfoAnimation(QString());
     }
 
+    const QWidget *pageBefore = pcCaptions->currentWidget();
     switch (room->GameState()) {
     case gsIdle:
         FCaptionsTitleOn = false;
@@ -72,6 +74,7 @@ void TFormMain::OnGameStateChanged(int32_t roomId)
             FFadeIn = false;
             FFadeLeft = FFadeDuration;
         }
+        ShowWaiting(room);
         break;
     case gsPrepare:
         FCaptionsTitleOn = false;
@@ -89,6 +92,7 @@ void TFormMain::OnGameStateChanged(int32_t roomId)
         lWonUser->clear();
         lGameWinInfo->clear();
         lWonCaption->clear();
+        lVoteInfo->clear();
         break;
     case gsPicture:
         FCaptionsTitleOn = false;
@@ -99,12 +103,23 @@ void TFormMain::OnGameStateChanged(int32_t roomId)
             btSendCaption->setEnabled(false);
             btSendCaption->hide();
         } else {
-            eCaption->clear();
+            // Back after a dropped line in the same round: the unsent text
+            // is still there.
+            TGameResume &resume = ResumeState();
+            const bool resumed = !resume.UnsentCaption.isEmpty() && resume.GameId == room->GameId();
+            if (resumed)
+                eCaption->setPlainText(resume.UnsentCaption);
+            else
+                eCaption->clear();
+            resume.UnsentCaption.clear();
             eCaption->setEnabled(true);
+            FCaptionGameId = room->GameId();
             FCaptionStart = QDateTime::currentDateTime();
             if (FProfile->AutoJumpCaret)
                 eCaption->setFocus();
             SetButtonAction(aSendCaption);
+            if (pageBefore != tsEnterCaption)
+                CallForAttention();
         }
         lCaptionResult->clear();
         break;
@@ -115,7 +130,14 @@ void TFormMain::OnGameStateChanged(int32_t roomId)
         pcCaptions->setCurrentWidget(tsCaptions);
         SetRoundInfoAnimation(QString());
         FVoteConfirmed = false;
+        if (pageBefore != tsCaptions) {
+            lVoteInfo->setText(QStringLiteral("Vote with the keys 1-9, or the arrows and Enter."));
+            CallForAttention();
+        }
         FillCaptionsGrid(true);
+        // Ready for the number keys, unless the user is in the middle of a chat line.
+        if (pageBefore != tsCaptions && FProfile->AutoJumpCaret && eMessage->text().isEmpty())
+            sgCaptions->setFocus(Qt::OtherFocusReason);
         break;
     case gsCaptions:
         FCaptionsTitleOn = true;
@@ -136,7 +158,7 @@ void TFormMain::OnGameStateChanged(int32_t roomId)
     }
     if (lPictureInfo->isVisible() || lPictureInfo->isVisibleTo(pPicture))
         aLoadPicture->trigger();
-    dgTimeLeft->display(int(room->TimeLeft() / 1000));
+    ShowGameHeader(room);
     pTimeLeft->show();
     UpdateCaptionsTitle();
     lvUsers->viewport()->update();

@@ -138,10 +138,31 @@ void TFormMain::BuildGamePanel()
     connect(FRoundInfoAnimation, &QTimer::timeout, this, &TFormMain::RoundInfoAnimationStep);
 
     // --- The pages of the game -------------------------------------------------------
-    pcCaptions = new QStackedWidget(tsRoom);
+    // The header says where the game is: the round and the time left, large
+    // enough to read from across the room.
+    auto *game = new QWidget(tsRoom);
+    game->setObjectName(QStringLiteral("pGame"));
+    auto *gameLayout = new QVBoxLayout(game);
+    gameLayout->setContentsMargins(0, 0, 0, 0);
+    gameLayout->setSpacing(0);
+    pGameHeader = new QWidget(game);
+    pGameHeader->setObjectName(QStringLiteral("pGameHeader"));
+    pGameHeader->setFixedHeight(34);
+    auto *header = new QHBoxLayout(pGameHeader);
+    header->setContentsMargins(10, 0, 10, 0);
+    lRoundHeader = label(pGameHeader, "lRoundHeader", arialPx(19, true), Qt::AlignLeft | Qt::AlignVCenter);
+    lTimeLeftBig = label(pGameHeader, "lTimeLeftBig", arialPx(28, true), Qt::AlignRight | Qt::AlignVCenter);
+    header->addWidget(lRoundHeader, 1);
+    header->addWidget(lTimeLeftBig);
+    pcCaptions = new QStackedWidget(game);
     pcCaptions->setObjectName(QStringLiteral("pcCaptions"));
-    room->addWidget(pcCaptions, 1);
+    gameLayout->addWidget(pGameHeader);
+    gameLayout->addWidget(pcCaptions, 1);
+    room->addWidget(game, 1);
     tsIdle = page(pcCaptions, "tsIdle");
+    lIdle = label(tsIdle, "lIdle", arialPx(19, true));
+    lIdle->setWordWrap(true);
+    (new QVBoxLayout(tsIdle))->addWidget(lIdle);
 
     tsPrepare = page(pcCaptions, "tsPrepare");
     lPrepare = label(tsPrepare, "lPrepare", arialPx(13, true));
@@ -201,7 +222,11 @@ void TFormMain::BuildGamePanel()
     captions->setContentsMargins(0, 8, 0, 0);
     sgCaptions = new QTableWidget(tsCaptions);
     sgCaptions->setObjectName(QStringLiteral("sgCaptions"));
-    captions->addWidget(sgCaptions);
+    captions->addWidget(sgCaptions, 1);
+    lVoteInfo = label(tsCaptions, "lVoteInfo", arialPx(13), Qt::AlignLeft | Qt::AlignVCenter);
+    lVoteInfo->setWordWrap(true);
+    lVoteInfo->setContentsMargins(8, 2, 8, 4);
+    captions->addWidget(lVoteInfo);
 
     tsWinner = page(pcCaptions, "tsWinner");
     auto *winner = new QVBoxLayout(tsWinner);

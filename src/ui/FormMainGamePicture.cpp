@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
@@ -126,7 +127,7 @@ void TFormMain::tmTimeLeftTimer()
     } else {
         room->Countdown(tmTimeLeft->interval());
         const int left = room->TimeLeft();
-        dgTimeLeft->display(left / 1000);
+        ShowTimeLeft(left);
         if (left == 0)
             pTimeLeft->hide();
         // The clock ticks through the last five seconds of caption entry only.
@@ -144,6 +145,8 @@ void TFormMain::tmTimeLeftTimer()
 bool TFormMain::PanelEventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (watched == sgCaptions && type == QEvent::KeyPress)
+        return sgCaptionsKeyPress(static_cast<QKeyEvent *>(event)->key());
     if (watched == lPictureInfo && type == QEvent::MouseButtonPress) {
         if (!FPictureDownload)
             aLoadPicture->trigger();

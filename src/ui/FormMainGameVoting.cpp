@@ -1,5 +1,7 @@
 // TFormMain: the captions grid of the voting and results pages, its drawing
-// and voting with the mouse.
+// and voting with the mouse (the keys are in FormMainGameCues.cpp). While
+// voting the rows are numbered and the user's own caption is marked and
+// cannot be chosen; the line under the grid says what the vote did.
 #include "ui/FormMain.h"
 
 #include "engine/QorClient.h"
@@ -7,12 +9,15 @@
 #include "ui/FormMainStyle.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+
+#include <utility>
 
 namespace qor
 {
@@ -50,6 +55,10 @@ class CaptionsDelegate : public QStyledItemDelegate
             background = QColor(0xF7, 0xF7, 0xF8);
         const TQorClientRoom *room = FForm->FClient->GetCurrentRoom();
         const int state = room ? room->GameState() : -1;
+        const bool voting = state == gsVoting && FForm->CaptionCol() == 0;
+        const bool own = voting && row == FForm->OwnCaptionRow();
+        if (own)
+            background = QColor(0xE2, 0xE2, 0xE2);
         if (row == FForm->MarkedRow() && col == FForm->CaptionCol()) {
             if (state == gsVoting)
                 background = FForm->VoteConfirmed() ? FForm->WinnerColor() : QColor(Qt::white);
@@ -57,9 +66,19 @@ class CaptionsDelegate : public QStyledItemDelegate
                 background = FForm->WinnerColor();
         }
         painter->fillRect(option.rect, background);
-        const QString text = index.data().toString();
+        if (grid->hasFocus() && row == grid->currentRow()) {
+            // The keyboard's row: a dashed frame that shows on any colour.
+            painter->setPen(QPen(Qt::black, 1, Qt::DashLine));
+            painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
+        }
+        QString text = index.data().toString();
         if (text.isEmpty())
             return;
+        if (voting && col == 0) {
+            text = QStringLiteral("%1. %2").arg(row + 1).arg(text);
+            if (own)
+                text += QStringLiteral("   (your caption)");
+        }
         QFont font = captionFont(grid->font(), col == 1 ? 10 : 12);
         QRect r = option.rect.adjusted(4, col == 1 ? 1 : 0, -4, 0);
         if (col == FForm->CaptionCol()) {
@@ -96,7 +115,8 @@ void TFormMain::BuildCaptionsGrid()
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     g->setFrameShape(QFrame::NoFrame);
-    g->setFocusPolicy(Qt::NoFocus);
+    g->setFocusPolicy(Qt::StrongFocus); // voting from the keyboard
+    g->installEventFilter(this);
     g->setFont(arialPx(11));
     g->setMouseTracking(true);
     g->viewport()->installEventFilter(this);
@@ -160,6 +180,12 @@ void TFormMain::FillCaptionsGrid(bool voting)
         if (voting && room->IsVotedCaption(*caption))
             sgCaptions->setProperty("Tag", i);
     }
+    if (voting && MarkedRow() >= 0) {
+        FVoteConfirmed = true; // the server's own status names it
+        lVoteInfo->setText(QStringLiteral("You voted for: %1").arg(room->GetCaption(MarkedRow())->Text));
+    }
+    if (count > 0)
+        sgCaptions->setCurrentCell(qMax(0, MarkedRow()), FCaptionCol);
     ResizeCaptionColumns();
 }
 
@@ -187,8 +213,14 @@ void TFormMain::sgCaptionsCellClicked(int row)
 {
     const QTableWidgetItem *cell = sgCaptions->item(row, FCaptionCol);
     // A vote names its caption in one byte: rows past 255 cannot be voted for.
+    const bool fromKey = std::exchange(FKeyboardVote, false);
     if (!sgCaptions->isEnabled() || !cell || !cell->data(kCaptionRole).isValid() || row > 255)
         return;
+    if (row == OwnCaptionRow()) {
+        lVoteInfo->setText(QStringLiteral("That is your own caption: vote for another one."));
+        return;
+    }
+    FVoteRowSent = row;
     FPrevVoteRow = MarkedRow();
     FPrevVoteConfirmed = FVoteConfirmed;
     sgCaptions->setProperty("Tag", row);
@@ -196,21 +228,35 @@ void TFormMain::sgCaptionsCellClicked(int row)
     FVoteConfirmed = false;
     sgCaptions->viewport()->update();
     aSendVote->trigger();
-    FocusInputLine(true);
+    FRefocusGrid = fromKey;
+    if (!fromKey)
+        FocusInputLine(true);
 }
 
 void TFormMain::OnVoteAnswer(bool accepted)
 {
+    const TQorClientRoom *room = FClient->GetCurrentRoom();
+    const bool known = room && FVoteRowSent >= 0 && FVoteRowSent < room->CaptionCount();
+    const QString caption = known ? room->GetCaption(FVoteRowSent)->Text : QString();
     if (accepted) {
         FVoteConfirmed = true;
+        lVoteInfo->setText(QStringLiteral("You voted for: %1").arg(caption));
     } else {
         sgCaptions->setProperty("Tag", FPrevVoteRow);
         FVoteConfirmed = FPrevVoteConfirmed;
+        QString why = QStringLiteral("the server did not take it");
+        if (!room || room->GameState() != gsVoting)
+            why = QStringLiteral("voting is over");
+        else if (known && FVoteRowSent == OwnCaptionRow())
+            why = QStringLiteral("it is your own caption");
+        lVoteInfo->setText(QStringLiteral("Your vote was refused: %1.").arg(why));
     }
+    FVoteRowSent = -1;
     if (pcCaptions->currentWidget() == tsCaptions) {
-        const TQorClientRoom *room = FClient->GetCurrentRoom();
         if (room && room->GameState() == gsVoting)
             sgCaptions->setEnabled(true);
+        if (std::exchange(FRefocusGrid, false) && sgCaptions->isEnabled())
+            sgCaptions->setFocus(Qt::OtherFocusReason);
         sgCaptions->viewport()->update();
     }
 }

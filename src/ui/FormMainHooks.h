@@ -46,6 +46,8 @@ struct FormMainDialogs {
     std::function<void(const QString &text)> UserInfoError;
     // The about box: the guest line, or the member line with the user's name.
     std::function<void(QWidget *parent, bool guest, const QString &userName)> About;
+    // A yes/no question; true for yes.
+    std::function<bool(QWidget *parent, const QString &question)> Confirm;
 };
 
 } // namespace qor

@@ -174,6 +174,9 @@ void TFormMain::pmRoomsPopup()
 void TFormMain::aBackExecute()
 {
     const TQorClientRoom *room = FClient->GetCurrentRoom();
+    if (!ConfirmLeaveGame())
+        return;
+    FLeaveConfirmed = false; // the next game asks again
     if (!room) {
         FCloseToLogon = true;
         close();

@@ -113,6 +113,7 @@ static void applyColors(TFormMain *f, const WindowColors &c)
                        f->tsEnterCaption,
                        f->tsCaptions,
                        f->tsWinner,
+                       f->pGameHeader,
                        f->pBottomWorkArea})
         setColors(w, c.panel);
     setColors(f->lPictureInfo, c.darkPanel, c.content);
@@ -133,7 +134,9 @@ static void applyColors(TFormMain *f, const WindowColors &c)
     for (QWidget *w : {static_cast<QWidget *>(f->lPrepare), static_cast<QWidget *>(f->lInstruction),
                        static_cast<QWidget *>(f->lCaptionPrompt), static_cast<QWidget *>(f->lCaptionResult),
                        static_cast<QWidget *>(f->lWonUser), static_cast<QWidget *>(f->lWonCaption),
-                       static_cast<QWidget *>(f->lGameWinInfo), static_cast<QWidget *>(f->lCaptionsTitle)})
+                       static_cast<QWidget *>(f->lGameWinInfo), static_cast<QWidget *>(f->lCaptionsTitle),
+                       static_cast<QWidget *>(f->lRoundHeader), static_cast<QWidget *>(f->lTimeLeftBig),
+                       static_cast<QWidget *>(f->lIdle), static_cast<QWidget *>(f->lVoteInfo)})
         setTextColor(w, c.text);
     // The winning caption sits in a rounded frame, which only a style sheet draws.
     f->lWonCaption->setStyleSheet(

@@ -250,12 +250,14 @@ void TFormSettings::BuildInterfacePage(QWidget *page)
     cbAlwaysOnTop = named(new QCheckBox(QStringLiteral("Always on top")), "cbAlwaysOnTop");
     cbAutoheight = named(new QCheckBox(QStringLiteral("Auto height game area")), "cbAutoheight");
     cbAutoJump = named(new QCheckBox(QStringLiteral("Auto jump to typing caption")), "cbAutoJump");
+    cbAttentionCue = named(new QCheckBox(QStringLiteral("Call me when a round needs me (taskbar and sound)")),
+                           "cbAttentionCue");
     cbIncludeTimeBeforeName =
         named(new QCheckBox(QStringLiteral("Include time before name")), "cbIncludeTimeBeforeName");
     cbShowConnectedTime = named(new QCheckBox(QStringLiteral("Show connection time")), "cbShowConnectedTime");
     cbShowSendButton = named(new QCheckBox(QStringLiteral("Show 'send' button")), "cbShowSendButton");
-    for (QCheckBox *box : {cbHideTaskbar, cbAlwaysOnTop, cbAutoheight, cbAutoJump, cbIncludeTimeBeforeName,
-                           cbShowConnectedTime, cbShowSendButton})
+    for (QCheckBox *box : {cbHideTaskbar, cbAlwaysOnTop, cbAutoheight, cbAutoJump, cbAttentionCue,
+                           cbIncludeTimeBeforeName, cbShowConnectedTime, cbShowSendButton})
         misc->addWidget(box);
 
     gbSkins = named(new QGroupBox(QStringLiteral(" Skins "), page), "gbSkins");
@@ -353,6 +355,7 @@ void TFormSettings::LoadFromProfile()
     cbShowSendButton->setChecked(p.ShowSendButton);
     cbAutoheight->setChecked(p.AutoHeightGameArea);
     cbAutoJump->setChecked(p.AutoJumpCaret);
+    cbAttentionCue->setChecked(p.AttentionCue);
     cbFontMeItalic->setChecked(p.MeItalic);
 
     {
@@ -402,6 +405,7 @@ void TFormSettings::SaveToProfile()
     p.ShowSendButton = cbShowSendButton->isChecked();
     p.AutoHeightGameArea = cbAutoheight->isChecked();
     p.AutoJumpCaret = cbAutoJump->isChecked();
+    p.AttentionCue = cbAttentionCue->isChecked();
     p.MeItalic = cbFontMeItalic->isChecked();
 
     p.MusicVolume = slMusic->value();

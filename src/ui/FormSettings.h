@@ -141,7 +141,7 @@ private:
         *tFontColorAway, *tFontColorMe;
     QCheckBox *cbFontMeItalic;
     QGroupBox *gbMisc, *gbSkins;
-    QCheckBox *cbHideTaskbar, *cbAlwaysOnTop, *cbAutoheight, *cbAutoJump, *cbIncludeTimeBeforeName,
+    QCheckBox *cbHideTaskbar, *cbAlwaysOnTop, *cbAutoheight, *cbAutoJump, *cbAttentionCue, *cbIncludeTimeBeforeName,
         *cbShowConnectedTime, *cbShowSendButton;
     QLabel *lSkin, *lSkinHint;
     QComboBox *cbSkin;

@@ -109,6 +109,7 @@ TEST_F(UserProfileTest, MissingKeysGiveTheReadFallbacks)
     EXPECT_TRUE(p->MeItalic);
     EXPECT_FALSE(p->ShowSendButton);
     EXPECT_TRUE(p->AutoJumpCaret);
+    EXPECT_TRUE(p->AttentionCue) << "the call for attention is on unless turned off";
     EXPECT_FALSE(p->RememberPassword);
     EXPECT_EQ(p->ChatFont, (TProfileFont{"Arial", 10, 0, {}}));
     EXPECT_TRUE(p->Skin.isEmpty());
@@ -193,6 +194,7 @@ TEST_F(UserProfileTest, SaveWritesEveryPropertyAndLoadReadsItBack)
     p->ShowSendButton = false;
     p->AutoHeightGameArea = true;
     p->AutoJumpCaret = false;
+    p->AttentionCue = false;
     p->MusicVolume = 10;
     p->SoundVolume = 20;
     p->MuteAll = p->MuteMusic = p->MuteSound = true;
@@ -224,6 +226,8 @@ TEST_F(UserProfileTest, SaveWritesEveryPropertyAndLoadReadsItBack)
     EXPECT_FALSE(q->ShowSendButton);
     EXPECT_TRUE(q->AutoHeightGameArea);
     EXPECT_FALSE(q->AutoJumpCaret);
+    EXPECT_FALSE(q->AttentionCue);
+    EXPECT_EQ(ini.readString("GUI", "attention_cue"), "0");
     EXPECT_EQ(q->MusicVolume, 10);
     EXPECT_EQ(q->SoundVolume, 20);
     EXPECT_TRUE(q->MuteAll && q->MuteMusic && q->MuteSound);

@@ -110,8 +110,14 @@ TEST(ServerWithEngine, RealEngineJoinsChatsAndPlaysARound)
     for (int i = 0; i < room->CaptionCount(); ++i) {
         if (room->GetCaption(i)->Author == QStringLiteral("eve"))
             own = i;
-        if (room->GetCaption(i)->Author == QStringLiteral("bob"))
+        if (room->GetCaption(i)->Text == QStringLiteral("bob's caption"))
             bobs = i;
+    }
+    // Only the own caption names its author while voting.
+    for (int i = 0; i < room->CaptionCount(); ++i) {
+        if (i != own) {
+            EXPECT_TRUE(room->GetCaption(i)->Author.startsWith(u'<')) << qPrintable(room->GetCaption(i)->Author);
+        }
     }
     ASSERT_GE(own, 0);
     ASSERT_GE(bobs, 0);
@@ -119,7 +125,7 @@ TEST(ServerWithEngine, RealEngineJoinsChatsAndPlaysARound)
     ASSERT_TRUE(seen(QStringLiteral("vote rejected")));
     client.SendVote(uint8_t(bobs));
     ASSERT_TRUE(seen(QStringLiteral("vote accepted")));
-    EXPECT_EQ(client.GetCurrentRoom()->VotedAuthor, QStringLiteral("bob"));
+    EXPECT_TRUE(client.GetCurrentRoom()->IsVotedCaption(*client.GetCurrentRoom()->GetCaption(bobs)));
     for (ServerTestClient *c : {&bob, &carol}) {
         auto list = c->waitFor(ServerCode::CaptionsForVoting);
         ASSERT_TRUE(list);
@@ -134,6 +140,7 @@ TEST(ServerWithEngine, RealEngineJoinsChatsAndPlaysARound)
     fx.game(kOpenRoom).advance();
     ASSERT_TRUE(seen(QStringLiteral("results")));
     EXPECT_EQ(client.GetCurrentRoom()->CaptionVotes(own), 2);
+    EXPECT_EQ(client.GetCurrentRoom()->GetCaption(bobs)->Author, QStringLiteral("bob")) << "results name them";
     fx.game(kOpenRoom).advance();
     ASSERT_TRUE(seen(QStringLiteral("winner")));
     EXPECT_EQ(client.GetCurrentRoom()->WinnerName(), QStringLiteral("eve"));

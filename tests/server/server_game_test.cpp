@@ -1,112 +1,12 @@
 // Whole games over loopback: phases, captions, votes, the winner record,
 // points, tokens and ranks, players joining mid-round, and the rejoin of a
 // dropped member.
-#include "server_fixture.h"
+#include "server_game_helpers.h"
 
 #include "protocol/DateTime.h"
 
 using namespace qor;
 using namespace qor::testkit;
-
-namespace
-{
-
-TGameRecord gameRecord(const ServerCommand &c)
-{
-    return c.as<TGameRecord>();
-}
-
-// Waits for the user's GameState of the given phase in the room.
-TGameRecord waitState(ServerTestClient &client, int32_t room, GamePhase phase)
-{
-    auto c = client.waitFor(ServerCode::GameState, [&](const ServerCommand &c) {
-        return c.header.ParamA == room && gameRecord(c).State == uint8_t(phase);
-    });
-    EXPECT_TRUE(c.has_value()) << qPrintable(client.name()) << " got no state " << int(phase);
-    return c ? gameRecord(*c) : TGameRecord{};
-}
-
-struct Caption {
-    int32_t authorId;
-    QString author;
-    QString text;
-    int32_t votes;
-};
-
-QList<Caption> captionList(const ServerCommand &c)
-{
-    QList<Caption> out;
-    PayloadReader r(reinterpret_cast<const uint8_t *>(c.payload.constData()), c.payload.size());
-    int32_t spare = 0, count = 0;
-    r.read(spare);
-    r.read(count);
-    for (int i = 0; i < count && r.ok(); ++i) {
-        CaptionData data;
-        if (!ReadCaptionRecord(r, data))
-            break;
-        out.append({data.Fixed.AuthorId, data.Fixed.AuthorName.Get(), data.Text, data.Fixed.Votes});
-    }
-    EXPECT_TRUE(r.ok() && r.atEnd());
-    return out;
-}
-
-int indexOf(const QList<Caption> &list, const QString &author)
-{
-    for (int i = 0; i < list.size(); ++i)
-        if (list[i].author == author)
-            return i;
-    return -1;
-}
-
-void sendCaption(ServerTestClient &c, int32_t room, int32_t gameId, const QString &text)
-{
-    OutFields f;
-    f.paramA = room;
-    f.paramB = c.userId();
-    f.paramC = gameId;
-    c.send(ClientCode::SendCaption, f, captionPayload(gameId, c.userId(), c.name(), text));
-}
-
-// True for VoteAccepted, false for VoteRejected.
-bool vote(ServerTestClient &c, int32_t room, int32_t gameId, int index)
-{
-    OutFields f;
-    f.arg8 = uint8_t(index);
-    f.paramA = room;
-    f.paramB = c.userId();
-    f.paramC = gameId;
-    c.send(ClientCode::SendVote, f);
-    bool accepted = false;
-    spinUntil([&] {
-        if (c.waitFor(
-                ServerCode::VoteAccepted, [&](const ServerCommand &x) { return x.header.Arg8 == index; },
-                0)) {
-            accepted = true;
-            return true;
-        }
-        return c
-            .waitFor(
-                ServerCode::VoteRejected, [&](const ServerCommand &x) { return x.header.Arg8 == index; }, 0)
-            .has_value();
-    });
-    return accepted;
-}
-
-TWinnerRecord winner(ServerTestClient &c, QString *caption = nullptr)
-{
-    auto w = c.waitFor(ServerCode::Winner);
-    EXPECT_TRUE(w.has_value());
-    if (!w)
-        return {};
-    PayloadReader r(reinterpret_cast<const uint8_t *>(w->payload.constData()), w->payload.size());
-    WinnerData data;
-    EXPECT_TRUE(ReadWinnerRecord(r, data));
-    if (caption)
-        *caption = data.Caption;
-    return data.Fixed;
-}
-
-} // namespace
 
 TEST(ServerGame, ThreeUsersPlayAWholeGameToAGameWinner)
 {
@@ -166,7 +66,8 @@ TEST(ServerGame, ThreeUsersPlayAWholeGameToAGameWinner)
     ASSERT_TRUE(forVoting);
     const QList<Caption> list = captionList(*forVoting);
     ASSERT_EQ(list.size(), 3);
-    EXPECT_EQ(list[indexOf(list, QStringLiteral("carol"))].text, QStringLiteral("Carol two"));
+    EXPECT_GE(indexOfText(list, QStringLiteral("Carol two")), 0);
+    EXPECT_LT(indexOfText(list, QStringLiteral("Carol one")), 0);
     for (const Caption &c : list)
         EXPECT_EQ(c.votes, 0);
 
@@ -179,14 +80,14 @@ TEST(ServerGame, ThreeUsersPlayAWholeGameToAGameWinner)
 
     EXPECT_FALSE(vote(alice, kOpenRoom, game1, indexOf(list, QStringLiteral("alice"))));
     EXPECT_FALSE(vote(alice, kOpenRoom, game1, 7)) << "no such caption";
-    EXPECT_TRUE(vote(alice, kOpenRoom, game1, indexOf(list, QStringLiteral("carol"))));
-    EXPECT_TRUE(vote(alice, kOpenRoom, game1, indexOf(list, QStringLiteral("bob")))) << "a vote can change";
-    EXPECT_TRUE(vote(bob, kOpenRoom, game1, indexOf(list, QStringLiteral("alice"))));
-    EXPECT_TRUE(vote(carol, kOpenRoom, game1, indexOf(list, QStringLiteral("alice"))));
+    EXPECT_TRUE(vote(alice, kOpenRoom, game1, indexOfText(list, QStringLiteral("Carol two"))));
+    EXPECT_TRUE(vote(alice, kOpenRoom, game1, indexOfText(list, QStringLiteral("Bob one")))) << "a vote can change";
+    EXPECT_TRUE(vote(bob, kOpenRoom, game1, indexOfText(list, QStringLiteral("Alice one"))));
+    EXPECT_TRUE(vote(carol, kOpenRoom, game1, indexOfText(list, QStringLiteral("Alice one"))));
 
     fx.game(kOpenRoom).advance();
     const TGameRecord results = waitState(bob, kOpenRoom, GamePhase::Captions);
-    EXPECT_EQ(results.VotedAuthor.Get(), QStringLiteral("alice")) << "the own status names the voted author";
+    EXPECT_TRUE(results.VotedAuthor.Get().startsWith(u'<')) << "the own status names the voted caption's token";
     auto counted = bob.waitFor(ServerCode::CaptionsResults);
     ASSERT_TRUE(counted);
     const QList<Caption> tally = captionList(*counted);
@@ -237,8 +138,8 @@ TEST(ServerGame, ThreeUsersPlayAWholeGameToAGameWinner)
                                 [&](const ServerCommand &c) { return captionList(c).size() == 2; });
     ASSERT_TRUE(round2);
     const QList<Caption> list2 = captionList(*round2);
-    EXPECT_TRUE(vote(alice, kOpenRoom, game2, indexOf(list2, QStringLiteral("bob"))));
-    EXPECT_TRUE(vote(carol, kOpenRoom, game2, indexOf(list2, QStringLiteral("bob"))));
+    EXPECT_TRUE(vote(alice, kOpenRoom, game2, indexOfText(list2, QStringLiteral("Bob two"))));
+    EXPECT_TRUE(vote(carol, kOpenRoom, game2, indexOfText(list2, QStringLiteral("Bob two"))));
     fx.game(kOpenRoom).advance();
     fx.game(kOpenRoom).advance();
     TWinnerRecord w2 = winner(carol);
@@ -328,7 +229,9 @@ TEST(ServerGame, DroppedMemberRejoinsTheRoomWithCaptionAndVote)
     fx.game(kOpenRoom).advance();
     auto list = alice->waitFor(ServerCode::CaptionsForVoting);
     ASSERT_TRUE(list);
-    ASSERT_TRUE(vote(*alice, kOpenRoom, gameId, indexOf(captionList(*list), QStringLiteral("bob"))));
+    const QList<Caption> voting = captionList(*list);
+    const int his = indexOfText(voting, QStringLiteral("his"));
+    ASSERT_TRUE(vote(*alice, kOpenRoom, gameId, his));
 
     alice->close(); // the line drops
     EXPECT_TRUE(bob.waitChat([](const ChatLine &l) { return l.text == QStringLiteral("Leave: alice"); }));
@@ -342,7 +245,7 @@ TEST(ServerGame, DroppedMemberRejoinsTheRoomWithCaptionAndVote)
     const TGameRecord back = waitState(*alice, kOpenRoom, GamePhase::Voting);
     EXPECT_EQ(back.HasOwnStatus, 1);
     EXPECT_EQ(back.CaptionSent, 1);
-    EXPECT_EQ(back.VotedAuthor.Get(), QStringLiteral("bob"));
+    EXPECT_EQ(back.VotedAuthor.Get(), voting[his].author) << "the token of the caption voted for";
     EXPECT_TRUE(alice->waitFor(ServerCode::CaptionsForVoting));
 
     // After more than two minutes away the room is not kept.
@@ -374,9 +277,9 @@ TEST(ServerGame, AGameWinnerWhoLeftIsStillNamedAndAGuestNeverRanksUp)
     auto list = m.waitFor(ServerCode::CaptionsForVoting);
     ASSERT_TRUE(list);
     const QList<Caption> captions = captionList(*list);
-    EXPECT_TRUE(vote(m, kOpenRoom, gameId, indexOf(captions, QStringLiteral("gone"))));
-    EXPECT_TRUE(vote(g2, kOpenRoom, gameId, indexOf(captions, QStringLiteral("gone"))));
-    EXPECT_TRUE(vote(g1, kOpenRoom, gameId, indexOf(captions, QStringLiteral("stays"))));
+    EXPECT_TRUE(vote(m, kOpenRoom, gameId, indexOfText(captions, QStringLiteral("first"))));
+    EXPECT_TRUE(vote(g2, kOpenRoom, gameId, indexOfText(captions, QStringLiteral("first"))));
+    EXPECT_TRUE(vote(g1, kOpenRoom, gameId, indexOfText(captions, QStringLiteral("second"))));
     fx.game(kOpenRoom).advance();
     g1.close();
     ASSERT_TRUE(m.waitChat([](const ChatLine &l) { return l.text == QStringLiteral("Leave: gone"); }));

@@ -2,6 +2,8 @@
 // navigation buttons.
 #include "formmain_fixture.h"
 
+#include "ui/widgets/ImageButton.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -149,9 +151,15 @@ TEST_F(FormMainFixture, LostConnectionClosesTowardsTheWizard)
                 form->lConnected->text().startsWith("Disonnecte\n"));
 }
 
-TEST_F(FormMainFixture, TabAlternatesBetweenTheRoomsListAndTheInputLine)
+TEST_F(FormMainFixture, TabGoesFromTheInputLineToTheRoomsListAndOnThroughEveryControl)
 {
-    openWindow();
+    FormMainDialogs dialogs;
+    int settingsOpened = 0;
+    dialogs.Settings = [&](QWidget *) {
+        ++settingsOpened;
+        return false;
+    };
+    openWindow(dialogs);
     serve({roomsList({{roomRecord(5, "Garden"), gameRecord(gsIdle, 3)}}),
            serverFrame(ServerCode::UserJoinedRoom, {}, 0, kOwnId)});
     form->activateWindow();
@@ -161,8 +169,26 @@ TEST_F(FormMainFixture, TabAlternatesBetweenTheRoomsListAndTheInputLine)
     ASSERT_TRUE(form->eMessage->hasFocus());
     QTest::keyClick(form->eMessage, Qt::Key_Tab);
     EXPECT_TRUE(form->lvRooms->hasFocus());
-    QTest::keyClick(form->lvRooms, Qt::Key_Tab);
+
+    // Tab reaches every control of the window and comes back to the input line.
+    QList<QWidget *> reached;
+    for (int i = 0; i < 30 && !form->eMessage->hasFocus(); ++i) {
+        reached << QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
     EXPECT_TRUE(form->eMessage->hasFocus());
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             form->lvRooms, form->btBack, form->btRefresh, form->btNext, form->btSettings, form->btMyInfo,
+             form->btAbout, form->btQuit, form->btMinimize, form->btMaximize, form->btClose, form->lvUsers})
+        EXPECT_TRUE(reached.contains(control)) << qPrintable(control->objectName());
+
+    // Shift+Tab goes the other way; Enter on a focused button presses it.
+    QTest::keyClick(form->eMessage, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(form->lvUsers->hasFocus());
+    form->btSettings->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(form->btSettings->hasFocus());
+    QTest::keyClick(form->btSettings, Qt::Key_Return);
+    EXPECT_EQ(settingsOpened, 1);
 }
 
 TEST_F(FormMainFixture, AWindowClosedTowardsTheWizardIsFreedAndTheWizardRestarts)

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace qor
@@ -24,7 +25,7 @@ TImageButton::TImageButton(QWidget *parent) : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus); // a click leaves the focus where the user typed
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -78,6 +79,35 @@ void TImageButton::paintEvent(QPaintEvent *)
     // Without an active picture of its own the hover still shows.
     if (FHovered && isEnabled() && shown == Inactive && FPictures[Active].isNull())
         painter.fillRect(rect(), QColor(255, 255, 255, 60));
+    if (hasFocus()) {
+        // Dark and light dashes: visible on every skin.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::white, 1, Qt::SolidLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void TImageButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void TImageButton::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void TImageButton::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QAbstractButton::focusOutEvent(event);
 }
 
 void TImageButton::enterEvent(QEnterEvent *event)

@@ -6,6 +6,8 @@
 // take clicks). A missing picture falls back to the inactive one.
 //
 // It can follow a QAction (enabled, visible, tool tip; a click triggers it).
+// It takes the focus from the keyboard only (Tab), shows it with a dotted
+// frame, and Enter or Space press it.
 // Owned by its parent widget; main thread only.
 #pragma once
 
@@ -46,6 +48,9 @@ class TImageButton : public QAbstractButton
     void leaveEvent(QEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
   private:
     void syncFromAction();
