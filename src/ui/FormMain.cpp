@@ -209,7 +209,7 @@ void TFormMain::HookEngineEvents()
         std::lock_guard lock(FPendingLock);
         FPendingUserInfos.push_back(*record);
     };
-    c.OnWork = [](QObject *, int, int64_t) { QCoreApplication::processEvents(); };
+    c.OnWork = [this](QObject *, int, int64_t) { ProcessPendingMessages(); };
     c.OnWorkBegin = nullptr;
     c.OnWorkEnd = nullptr;
     c.OnQuit = [this](TQorClient *) { aExit->trigger(); };
@@ -314,6 +314,11 @@ void TFormMain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    if (FNestedLoops > 0) {
+        FCloseDeferred = true;
+        event->ignore();
+        return;
+    }
     FClosed = true;
     tmIface->stop();
     tmTimeLeft->stop();
@@ -401,7 +406,35 @@ void TFormMain::ReportError(const QString &text)
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("QOR"), text, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText); // file names and error texts are never markup
+    NestedLoop loop(*this);
     box.exec();
+}
+
+// --- Nested loops and closing ----------------------------------------------------
+
+TFormMain::NestedLoop::NestedLoop(TFormMain &window) : FWindow(window)
+{
+    ++FWindow.FNestedLoops;
+}
+
+TFormMain::NestedLoop::~NestedLoop()
+{
+    if (--FWindow.FNestedLoops > 0 || !FWindow.FCloseDeferred)
+        return;
+    FWindow.FCloseDeferred = false;
+    // From the outer loop, once the code that ran the nested one has returned.
+    QMetaObject::invokeMethod(&FWindow, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TFormMain::ProcessPendingMessages(QEventLoop::ProcessEventsFlags flags)
+{
+    NestedLoop loop(*this);
+    QCoreApplication::processEvents(flags);
+}
+
+void TFormMain::SaveProfile()
+{
+    FProfile->Save(QString::fromLatin1(TUserProfile::kFileName), true);
 }
 
 int TFormMain::PendingUserInfoCount() const

@@ -131,11 +131,15 @@ void TFormMain::aSettingsExecute()
     if (!Dialogs.Settings)
         return;
     const QString skin = FProfile->Skin;
-    if (!Dialogs.Settings(this))
-        return;
-    ApplyProfileOptions();
-    if (FProfile->Skin != skin)
-        ApplySkin();
+    {
+        NestedLoop loop(*this);
+        if (!Dialogs.Settings(this))
+            return;
+        ApplyProfileOptions();
+        if (FProfile->Skin != skin)
+            ApplySkin();
+        SaveProfile();
+    }
 }
 
 void TFormMain::aMyInfoExecute()
@@ -146,8 +150,10 @@ void TFormMain::aMyInfoExecute()
 
 void TFormMain::aAboutExecute()
 {
-    if (Dialogs.About)
-        Dialogs.About(this, FClient->GetAccountType() == atGuest, FClient->GetUserName());
+    if (!Dialogs.About)
+        return;
+    NestedLoop loop(*this);
+    Dialogs.About(this, FClient->GetAccountType() == atGuest, FClient->GetUserName());
 }
 
 } // namespace qor

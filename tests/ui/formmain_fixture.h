@@ -55,8 +55,8 @@ class FormMainFixture : public ::testing::Test
         TFormMain::DefaultShowError = nullptr;
     }
 
-    // Connects, logs on (as far as the window cares) and opens the window.
-    void openWindow(const FormMainDialogs &dialogs = {}, const FormMainDownloads &downloads = {})
+    // Connects and logs on, as far as the window cares.
+    void logOn()
     {
         client.Port = peer.port();
         client.Connect(QStringLiteral("127.0.0.1"));
@@ -64,6 +64,12 @@ class FormMainFixture : public ::testing::Test
         client.StartReader();
         client.LoggedOn = true;
         client.ConnectedAt = QDateTime::currentDateTime();
+    }
+
+    // Logs on and opens the window.
+    void openWindow(const FormMainDialogs &dialogs = {}, const FormMainDownloads &downloads = {})
+    {
+        logOn();
         form = std::make_unique<TFormMain>(&client, profile.get(), nullptr, nullptr, dialogs, downloads);
         form->setAttribute(Qt::WA_DeleteOnClose, false); // the test owns it
         form->RestartWizard = [this] { ++wizardRestarts; };
