@@ -104,6 +104,8 @@ class TFormUserInfo : public QDialog
     void aChangePhotoExecute();
     void Submitted();
     void UploadFinished();
+    // The server did not take the photo: its answer is shown, the dialog stays.
+    void UploadRefused(const QString &answer);
     void tmIfaceTimer();
     void StartPhotoDownload();
     void RestoreEngineHandlers();
