@@ -122,6 +122,7 @@ class TFormUserInfo : public QDialog
     QImage FPhoto;
     TQorGetHttpThread *PhotoDownload = nullptr;
     bool FUploadEnded = false;
+    bool FSubmitting = false; // aSubmit is running (it lets pending messages run)
     int64_t FUploadExpected = 0; // bytes the upload will send
     int64_t FUploadWritten = 0;
     // The engine's handlers from before the dialog installed its own.

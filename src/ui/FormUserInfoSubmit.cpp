@@ -16,14 +16,19 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace qor
 {
 
 void TFormUserInfo::aSubmitExecute()
 {
-    if (!FEditable || FRecord.AccountType == atGuest)
+    // A second click let through while this one shows its progress must not
+    // ask and send again.
+    if (!FEditable || FRecord.AccountType == atGuest || FSubmitting)
         return;
+    FSubmitting = true;
+    const auto done = qScopeGuard([this] { FSubmitting = false; });
     if (cbNewPassword->isChecked()) {
         if (eNewPassword->text().trimmed().isEmpty()) {
             if (ShowWarning)
