@@ -79,6 +79,9 @@ class TFormMain : public QWidget
     std::function<void()> HideWizard;
     // True while the wizard has taken over again (its global flag).
     std::function<bool()> WizardActive;
+    // Hands a drag of the title area to the window system as a move; empty
+    // means the window's own (tests count the moves here).
+    std::function<void()> StartSystemMove;
 
     FormMainDialogs Dialogs;
     FormMainDownloads Downloads;
@@ -289,6 +292,8 @@ class TFormMain : public QWidget
     int FInputSelLength = 0;
     int FLastWidth = 0, FLastHeight = 0, FLastTop = 0, FLastLeft = 0;
     bool FOptionsApplied = false; // the Tag of lvUsers
+    bool FTitlePressed = false;   // the left button went down on the title area
+    QPoint FTitlePressAt;         // where, in global coordinates
     bool FSizeRestored = false;   // the Tag of bFormSize
 
     // Game panel state.

@@ -14,7 +14,9 @@
 #include "ui/FormMain.h"
 #include "ui/widgets/ImageButton.h"
 
+#include <QScrollBar>
 #include <QSettings>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,6 +128,27 @@ class FormMainFixture : public ::testing::Test
                  roomUsersPayload({userEntry(kOwnId, "me"), userEntry(3, "ann"), userEntry(4, "bob")}), 5)});
         ASSERT_TRUE(client.CurrentRoom);
         sentCommands();
+    }
+
+    // Ctrl+Home and Ctrl+End pressed in `focused` scroll a long chat to its
+    // ends.
+    void expectCtrlHomeAndEndScrollTheChat(QWidget *focused)
+    {
+        for (int i = 0; i < 200; ++i)
+            form->AddChatMessage(mkLocal, nullptr, QStringLiteral("line %1").arg(i), "parser", 5);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        focused->setFocus();
+        QCoreApplication::processEvents(); // the chat scrolls in posted steps
+        QScrollBar *bar = form->mMessages->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        bar->setValue(bar->maximum() / 2);
+        QTest::keyClick(focused, Qt::Key_Home, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->minimum());
+        QTest::keyClick(focused, Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->maximum());
     }
 
     QByteArray gameState(int32_t roomId, const TGameRecord &game)

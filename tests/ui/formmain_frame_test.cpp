@@ -25,4 +25,26 @@ TEST_F(FormMainFixture, AltXQuits)
     EXPECT_EQ(wizardRestarts, 0);
 }
 
+TEST_F(FormMainFixture, ADoubleClickOnTheTitleMaximisesAndOnlyADragMovesTheWindow)
+{
+    openWindow();
+    int moves = 0;
+    form->StartSystemMove = [&] { ++moves; };
+    const QPoint at(300, 50);
+    QTest::mouseClick(form->pTop, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(form->pTop, Qt::LeftButton, {}, at);
+    EXPECT_EQ(moves, 0);
+    EXPECT_TRUE(form->isMaximized() || form->isFullScreen());
+    QTest::mouseDClick(form->pTop, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(form->isMaximized() || form->isFullScreen());
+
+    // A press that drags hands the window to the window system's move.
+    QTest::mousePress(form->pTop, Qt::LeftButton, {}, at);
+    QTest::mouseMove(form->pTop, at + QPoint(1, 0));
+    EXPECT_EQ(moves, 0);
+    QTest::mouseMove(form->pTop, at + QPoint(40, 10));
+    EXPECT_EQ(moves, 1);
+    QTest::mouseRelease(form->pTop, Qt::LeftButton, {}, at + QPoint(40, 10));
+}
+
 } // namespace
