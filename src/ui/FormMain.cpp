@@ -304,7 +304,11 @@ void TFormMain::StartSound()
 
 void TFormMain::showEvent(QShowEvent *event)
 {
-    FOptionsApplied = false; // the heartbeat applies the profile options once per show
+    // The heartbeat applies the profile options once per show. A restore from
+    // minimised comes as a show from the window system: nothing to apply
+    // then (it would move the chat to its end and restart the music).
+    if (!event->spontaneous())
+        FOptionsApplied = false;
     QWidget::showEvent(event);
 }
 

@@ -47,4 +47,24 @@ TEST_F(FormMainFixture, ADoubleClickOnTheTitleMaximisesAndOnlyADragMovesTheWindo
     QTest::mouseRelease(form->pTop, Qt::LeftButton, {}, at + QPoint(40, 10));
 }
 
+TEST_F(FormMainFixture, TheProfileOptionsApplyOncePerShowNotOnRestoreFromMinimised)
+{
+    openWindow();
+    form->tmIfaceTimer(); // the options of this show
+    const bool sendShown = profile->ShowSendButton;
+    EXPECT_EQ(form->pSend->isVisibleTo(form.get()), sendShown);
+
+    profile->ShowSendButton = !sendShown;
+    form->showMinimized();
+    form->showNormal();
+    form->tmIfaceTimer();
+    EXPECT_EQ(form->pSend->isVisibleTo(form.get()), sendShown);
+
+    // Showing the window again is a new show: the options apply.
+    form->hide();
+    form->show();
+    form->tmIfaceTimer();
+    EXPECT_EQ(form->pSend->isVisibleTo(form.get()), !sendShown);
+}
+
 } // namespace
