@@ -59,7 +59,7 @@ void TFormMain::InstallDefaultHooks()
     }
     if (!Dialogs.About)
         Dialogs.About = [profile, client](QWidget *parent, bool guest, const QString &name) {
-            TFormAbout about(parent, profile, client->ProgramFolder);
+            TFormAbout about(parent, profile, client->ProgramFolder, client->WebHost);
             if (guest)
                 about.ShowGuest();
             else

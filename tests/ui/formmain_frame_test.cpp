@@ -67,4 +67,18 @@ TEST_F(FormMainFixture, TheProfileOptionsApplyOncePerShowNotOnRestoreFromMinimis
     EXPECT_EQ(form->pSend->isVisibleTo(form.get()), !sendShown);
 }
 
+TEST_F(FormMainFixture, TheAboutBoxLinksToTheWebHostInUse)
+{
+    profile->WebHost = QStringLiteral("127.0.0.1:8080");
+    client.WebHost = QStringLiteral("games.example.org:9000"); // --web-host
+    openWindow();
+    QUrl shown;
+    onNextModal<TFormAbout>([&](TFormAbout *box) {
+        shown = box->WebSite();
+        box->accept();
+    });
+    form->aAbout->trigger();
+    EXPECT_EQ(shown, QUrl("http://games.example.org:9000/"));
+}
+
 } // namespace
