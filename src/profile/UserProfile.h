@@ -177,7 +177,8 @@ public:
 
 private:
     void ReadSkinColors();
-    bool TrySave(const QString &path, QString &error);
+    bool TrySave(const QString &fileName, bool showErrors, QString &error);
+    bool WriteDefaultText(const QString &path, QString &error);
 
     std::unique_ptr<SettingsStore> FSettings;
     std::unique_ptr<PasswordVault> FPasswords;
