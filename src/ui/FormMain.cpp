@@ -292,11 +292,18 @@ void TFormMain::StartSound()
     } catch (const std::exception &e) {
         FClient->LogError(QString::fromStdString(e.what()));
     }
+    const qsizetype knownPackErrors = FSounds->PackErrors().size();
     try {
         FSounds->LoadPacks(folder + QStringLiteral("music/"), QStringLiteral("*.dat"), true);
     } catch (const std::exception &e) {
         FClient->LogError(QString::fromStdString(e.what()));
     }
+    // A damaged pack is told once a run: the sound manager keeps it refused.
+    const QStringList packErrors = FSounds->PackErrors().mid(knownPackErrors);
+    for (const QString &error : packErrors)
+        FClient->LogError(error);
+    if (!packErrors.isEmpty())
+        QTimer::singleShot(0, this, [this, packErrors] { ReportError(packErrors.join(u'\n')); });
     SyncMusicPacks(*FProfile, *FSounds);
     AddNewMusicPackTracks(*FProfile, *FSounds);
     PlayEffect(QStringLiteral("intro_voice.mp3"));
