@@ -18,6 +18,8 @@ namespace {
 
 // How often a waiting transfer looks at its thread's stop request.
 constexpr int kInterruptPollMs = 50;
+// What an error reply's body may add to its status line.
+constexpr qint64 kStatusBodyBytes = 1024;
 
 QString sizeText(qint64 bytes)
 {
@@ -180,7 +182,8 @@ QByteArray HttpClient::Finish(QNetworkReply *reply, bool reportWrite)
         throw QorError(reply->errorString());
     if (status >= 400) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        throw QorError(QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(reason));
+        // The body names the reason in the server's words; its start is enough.
+        throw HttpStatusError(QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(reason), reply->read(kStatusBodyBytes));
     }
     return reply->readAll();
 }

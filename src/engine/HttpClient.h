@@ -21,6 +21,8 @@
 #include <QObject>
 #include <QString>
 
+#include "engine/QorError.h"
+
 #include <functional>
 #include <memory>
 
@@ -34,6 +36,17 @@ namespace qor {
 constexpr qint64 kMaxHostsListBytes = 64 * 1024;
 constexpr qint64 kMaxPictureBytes = 8 << 20; // round pictures and photos
 constexpr int kMaxPictureSide = 4096;        // decoded width and height
+
+// A reply with an error status (400 and above): the status line as the
+// message, and the beginning of the body the server sent with it.
+class HttpStatusError : public QorError {
+public:
+    HttpStatusError(const QString &statusLine, const QByteArray &body) : QorError(statusLine), m_body(body) {}
+    const QByteArray &body() const { return m_body; }
+
+private:
+    QByteArray m_body;
+};
 
 class HttpClient : public QObject {
 public:
@@ -63,7 +76,7 @@ public:
     std::function<void(QObject *sender, int workMode)> OnWorkEnd;
 
     // The body of a successful reply (status below 400). Throws QorError with
-    // the failure's text.
+    // the failure's text; an error status as HttpStatusError.
     QByteArray Get(const QString &url);
     // Posts the form (not taken over) and returns the reply body. Throws QorError.
     QByteArray Post(const QString &url, QHttpMultiPart *form);

@@ -3,6 +3,7 @@
 // the web server. Main thread; blocks it for the transfer.
 #include "engine/QorClient.h"
 
+#include "engine/HttpClient.h"
 #include "engine/QorError.h"
 #include "profile/UserProfile.h"
 #include "storage/WholeFileSave.h"
@@ -73,6 +74,10 @@ QString TQorClient::UploadPhoto(const QImage &graphic, const QString &password)
         m_http->Disconnect(); // a manager made with older proxy values is not reused
         const QString url = WebBaseUrl() + QStringLiteral("/qor/uploadphoto.php");
         result = QString::fromUtf8(m_http->Post(url, &form));
+    } catch (const HttpStatusError &e) {
+        // The status line, then the server's own words on the refusal.
+        const QString said = QString::fromUtf8(e.body()).trimmed();
+        result = said.isEmpty() ? e.message() : e.message() + QStringLiteral(": ") + said;
     } catch (const std::exception &e) {
         result = QString::fromStdString(e.what());
     }

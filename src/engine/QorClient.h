@@ -226,7 +226,9 @@ public:
     int DownloadCount() const;
     // Scales the picture to at most 200 pixels on its longer side, saves it as
     // "newphoto.jpg" in the profile's folder and posts it to
-    // "/qor/uploadphoto.php". Returns the reply body or the error's text.
+    // "/qor/uploadphoto.php". Returns the reply body or the error's text (for
+    // an error status: the status line, ": " and the body the server sent).
+    // The server's "OK" alone means the photo was taken.
     QString UploadPhoto(const QImage &graphic, const QString &password);
     // The engine's own HTTP client (the upload), which raises OnWork,
     // OnWorkBegin and OnWorkEnd.

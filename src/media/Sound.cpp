@@ -71,6 +71,9 @@ int TSound::Load(const void *data, int size, bool fromFile)
 
 int TSound::LoadFromStream(QIODevice &stream)
 {
+    // The whole stream, wherever a reader before left its position.
+    if (!stream.isSequential())
+        stream.seek(0);
     return LoadFromData(stream.readAll());
 }
 

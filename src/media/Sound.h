@@ -29,8 +29,8 @@ public:
     // In-memory data (fromFile false) must stay valid while the sound lives;
     // LoadFromStream and LoadFromData see to that.
     int Load(const void *data, int size, bool fromFile);
-    // Drops what was loaded, copies the rest of `stream` into the sound's own
-    // buffer and loads from memory.
+    // Drops what was loaded, copies the whole of `stream` (from its start,
+    // whatever its position) into the sound's own buffer and loads from memory.
     int LoadFromStream(QIODevice &stream);
     int LoadFromData(QByteArray data);
 

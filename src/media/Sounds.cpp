@@ -97,6 +97,7 @@ TZPackage *TSounds::OpenPack(const QString &fileName, bool onDemand)
     auto pack = std::make_unique<TZPackage>();
     pack->Load(fileName, onDemand);
     m_packs.push_back(std::move(pack));
+    m_failedSounds.clear(); // the new pack may hold a good copy
     return m_packs.back().get();
 }
 
@@ -105,10 +106,15 @@ void TSounds::LoadPacks(const QString &folder, const QString &mask, bool onDeman
     QStringList files;
     findFiles(folder, mask, files);
     for (const QString &file : files) {
+        const bool open = std::any_of(m_packs.begin(), m_packs.end(),
+                                      [&](const auto &pack) { return pack->FileName() == file; });
+        if (open || m_refusedPacks.contains(file))
+            continue;
         // One damaged pack dropped into the folder must not cost the others.
         try {
             OpenPack(file, onDemand);
         } catch (const std::exception &e) {
+            m_refusedPacks.insert(file);
             m_packErrors.append(QString::fromStdString(e.what()));
             continue;
         }
@@ -139,14 +145,24 @@ TSound *TSounds::FindOrLoad(const QString &name)
 {
     if (TSound *sound = Find(name))
         return sound;
-    for (const auto &pack : m_packs) {
-        QByteArray data;
-        if (!pack->Extract(name, data))
-            continue;
-        auto sound = std::make_unique<TSound>(*m_library, name);
-        sound->LoadFromData(std::move(data));
-        m_sounds.push_back(std::move(sound));
-        return m_sounds.back().get();
+    // Extracting and decoding a bad entry again on every heartbeat would keep
+    // the main thread busy for nothing.
+    const QString key = name.trimmed().toLower();
+    if (m_failedSounds.contains(key))
+        return nullptr;
+    try {
+        for (const auto &pack : m_packs) {
+            QByteArray data;
+            if (!pack->Extract(name, data))
+                continue;
+            auto sound = std::make_unique<TSound>(*m_library, name);
+            sound->LoadFromData(std::move(data));
+            m_sounds.push_back(std::move(sound));
+            return m_sounds.back().get();
+        }
+    } catch (...) {
+        m_failedSounds.insert(key);
+        throw;
     }
     return nullptr;
 }

@@ -13,6 +13,7 @@
 #include "media/AudioLibrary.h"
 #include "media/Sound.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +40,8 @@ public:
 
     // Packages. OpenPack and LoadPacks raise PackageError for a pack that
     // cannot be read; LoadPacks skips such a pack, keeps going and records
-    // its error text in PackErrors.
+    // its error text in PackErrors. Scanning a folder again adds only what
+    // is new there: a pack already open or already refused counts once.
     TZPackage *OpenPack(const QString &fileName, bool onDemand);
     void LoadPacks(const QString &folder, const QString &mask, bool onDemand);
     TZPackage *FindPack(const QString &bareName) const;
@@ -49,7 +51,9 @@ public:
 
     // Sounds by entry name. A name found in no package plays nothing and
     // returns none; load and play failures raise SoundError, a package
-    // whose file went missing or is damaged raises PackageError.
+    // whose file went missing or is damaged raises PackageError. A name
+    // that failed to load raises once and then counts as found in no
+    // package, until another package is opened.
     TSound *Find(const QString &name) const;
     TSound *Play(const QString &name, TSoundCategory category, bool loop, int volume);
     TSound *Queue(const QString &name, TSoundCategory category, bool loop, int volume);
@@ -101,6 +105,8 @@ private:
     bool m_musicStopped = false;
     QStringList m_packNames;
     QStringList m_packErrors;
+    QSet<QString> m_refusedPacks; // files LoadPacks could not open
+    QSet<QString> m_failedSounds; // names (as Find compares them) that failed to load
     bool m_initialised = false;
 };
 

@@ -2,6 +2,9 @@
 // pack list, and the default file text.
 #include "profile/UserProfile.h"
 
+#include <optional>
+#include <utility>
+
 namespace qor {
 namespace {
 
@@ -12,14 +15,50 @@ int hexDigit(QChar c)
         return u - '0';
     if (u >= 'A' && u <= 'F')
         return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
     return 0;
+}
+
+// A pack name that the plain list form would not give back as it is: it is
+// written in double quotes, an inner quote doubled.
+bool needsQuotes(const QString &name)
+{
+    return name.isEmpty() || name.contains(u',') || name.contains(u'"') || name != name.trimmed();
+}
+
+QString quoted(const QString &name)
+{
+    return u'"' + QString(name).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
+// The quoted name starting at `at` (a '"'), and the position after its
+// closing quote; nothing when the quote is never closed.
+std::optional<std::pair<QString, qsizetype>> readQuoted(const QString &text, qsizetype at)
+{
+    QString name;
+    for (qsizetype i = at + 1; i < text.size(); ++i) {
+        if (text[i] != u'"') {
+            name += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == u'"') {
+            name += u'"';
+            ++i;
+            continue;
+        }
+        return std::make_pair(name, i + 1);
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 TColor TUserProfile::HexToColor(const QString &text)
 {
-    const QString t = text.trimmed().toUpper();
+    // The length is that of the trimmed text: upper-casing "ß" would make
+    // two characters of one.
+    const QString t = text.trimmed();
     if (t.size() != 7)
         return 0;
     const auto byteAt = [&](int i) { return 16 * hexDigit(t[i]) + hexDigit(t[i + 1]); };
@@ -49,7 +88,9 @@ TFontStyles TUserProfile::TextToFontStyle(const QString &text)
 
 QString TUserProfile::MusicPacksToText(const QStringList &packs)
 {
-    QStringList reversed(packs.crbegin(), packs.crend());
+    QStringList reversed;
+    for (auto it = packs.crbegin(); it != packs.crend(); ++it)
+        reversed.append(needsQuotes(*it) ? quoted(*it) : *it);
     return reversed.join(QStringLiteral(", "));
 }
 
@@ -59,10 +100,35 @@ QStringList TUserProfile::TextToMusicPacks(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return packs;
-    // Every piece between commas counts, an empty one as an empty name.
-    for (const QString &piece : t.split(u','))
-        packs.append(piece.trimmed());
-    return packs;
+    // Every piece between commas counts, an empty one as an empty name. A
+    // piece in double quotes is taken as it stands, commas and blanks included.
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype i = start;
+        while (i < t.size() && t[i].isSpace())
+            ++i;
+        if (i < t.size() && t[i] == u'"') {
+            if (const auto name = readQuoted(t, i)) {
+                qsizetype after = name->second;
+                while (after < t.size() && t[after].isSpace())
+                    ++after;
+                if (after == t.size()) {
+                    packs.append(name->first);
+                    return packs;
+                }
+                if (t[after] == u',') {
+                    packs.append(name->first);
+                    start = after + 1;
+                    continue;
+                }
+            }
+        }
+        const qsizetype comma = t.indexOf(u',', start);
+        packs.append(t.mid(start, comma < 0 ? -1 : comma - start).trimmed());
+        if (comma < 0)
+            return packs;
+        start = comma + 1;
+    }
 }
 
 bool TUserProfile::IsPlainSkinName(const QString &name)

@@ -220,7 +220,7 @@ void TUserProfile::Save(const QString &fileName, bool showErrors)
     do {
         retry = false;
         QString error;
-        if (TrySave(fileName, error))
+        if (TrySave(fileName, showErrors, error))
             break;
         if (!showErrors)
             return;
@@ -232,10 +232,16 @@ void TUserProfile::Save(const QString &fileName, bool showErrors)
     } while (retry);
 }
 
-bool TUserProfile::TrySave(const QString &fileName, QString &error)
+bool TUserProfile::TrySave(const QString &fileName, bool showErrors, QString &error)
 {
-    if (!QFileInfo::exists(StoreFolder + fileName))
-        WriteDefaults(fileName);
+    // A file that vanished during the run is made again; without showErrors
+    // (the save at the end) a failure there asks nothing either.
+    if (!QFileInfo::exists(StoreFolder + fileName)) {
+        if (showErrors)
+            WriteDefaults(fileName);
+        else if (!WriteDefaultText(StoreFolder + fileName, error))
+            return false;
+    }
     IniFile ini(StoreFolder + fileName);
     if (!ini.load()) {
         error = ini.errorString();
@@ -305,15 +311,19 @@ void TUserProfile::WriteDefaults(const QString &fileName)
     do {
         retry = false;
         const QString path = StoreFolder + fileName;
-        const QByteArray text = DefaultText();
         QString error;
-        if (saveWholeFile(path, text, error, kFilePermissions))
+        if (WriteDefaultText(path, error))
             break;
         const QString question = QStringLiteral("Error while creating %1 with message: %2\"%3\"%4"
                                                 "Do you want to change folder for saving?")
                                      .arg(path, QStringLiteral("\n"), error, QStringLiteral("\n"));
         retry = Prompts.AskYesNo && Prompts.AskYesNo(question) && ChangeStoreFolder();
     } while (retry);
+}
+
+bool TUserProfile::WriteDefaultText(const QString &path, QString &error)
+{
+    return saveWholeFile(path, DefaultText(), error, kFilePermissions);
 }
 
 bool TUserProfile::ChangeStoreFolder()

@@ -147,14 +147,18 @@ public:
     // separators, not "." or ".."); any other skin name counts as a missing skin.
     static bool IsPlainSkinName(const QString &name);
 
-    // "#RRGGBB" (any first character) to a colour; 0 unless 7 characters
-    // long; a character that is not a hexadecimal digit counts as 0.
+    // "#RRGGBB" (any first character) to a colour; 0 unless the trimmed text
+    // is 7 characters long; digits in either case; a character that is not a
+    // hexadecimal digit counts as 0.
     static TColor HexToColor(const QString &text);
     // Style ordinals ascending, joined by ",": bold and underline is "0,2".
     static QString FontStyleToText(TFontStyles styles);
     static TFontStyles TextToFontStyle(const QString &text);
 
-    // The "music_packs" value: names joined by ", ", last entry first.
+    // The "music_packs" value: names joined by ", ", last entry first. A name
+    // that holds a comma or a double quote, starts or ends with a blank, or
+    // is empty goes in double quotes (an inner quote doubled), so every file
+    // name comes back as it was; texts without quotes read as they always did.
     static QString MusicPacksToText(const QStringList &packs);
     static QStringList TextToMusicPacks(const QString &text);
 
@@ -180,7 +184,8 @@ public:
 
 private:
     void ReadSkinColors();
-    bool TrySave(const QString &path, QString &error);
+    bool TrySave(const QString &fileName, bool showErrors, QString &error);
+    bool WriteDefaultText(const QString &path, QString &error);
 
     std::unique_ptr<SettingsStore> FSettings;
     std::unique_ptr<PasswordVault> FPasswords;

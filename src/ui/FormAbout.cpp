@@ -33,7 +33,9 @@ QString css(TColor c)
 
 } // namespace
 
-TFormAbout::TFormAbout(QWidget *parent, TUserProfile *profile, const QString &programFolder) : QDialog(parent)
+TFormAbout::TFormAbout(QWidget *parent, TUserProfile *profile, const QString &programFolder,
+                       const QString &webHost)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QStringLiteral("About"));
@@ -82,7 +84,9 @@ TFormAbout::TFormAbout(QWidget *parent, TUserProfile *profile, const QString &pr
     lMemberInfo->hide();
 
     TUserProfile *source = profile ? profile : UserProfile;
-    QString host = source ? source->WebHost.trimmed() : QString();
+    QString host = webHost.trimmed();
+    if (host.isEmpty() && source)
+        host = source->WebHost.trimmed();
     if (host.isEmpty())
         host = QStringLiteral("127.0.0.1:8080");
     FWebSite = QUrl(QStringLiteral("http://") + host + QStringLiteral("/"));

@@ -27,11 +27,13 @@ class TFormAbout : public QDialog
 {
     Q_OBJECT
   public:
-    // profile: whose Skin and WebHost apply; null means the global UserProfile
-    // (and no skin when there is none). programFolder: where "skins/" lives;
-    // empty means the program's own folder.
+    // profile: whose Skin applies; null means the global UserProfile (and no
+    // skin when there is none). programFolder: where "skins/" lives; empty
+    // means the program's own folder. webHost: the game's web server the
+    // program uses (the engine's, which --web-host sets); empty means the
+    // profile's.
     explicit TFormAbout(QWidget *parent = nullptr, TUserProfile *profile = nullptr,
-                        const QString &programFolder = QString());
+                        const QString &programFolder = QString(), const QString &webHost = QString());
 
     void ShowGuest();
     void ShowMember(const QString &name);

@@ -229,6 +229,7 @@ void TFormLogon::ShowStep2(const QString &text)
 
 void TFormLogon::LogonDone(const QString &text, const QString &staffMessage)
 {
+    aNext->setEnabled(true);
     btNextCancel->setAction(aNext);
     btNextCancel->setEnabled(true);
     pcSteps->setCurrentWidget(tsStep2);
@@ -380,6 +381,9 @@ void TFormLogon::LogonAs(uint8_t accountType, const QString &progressText, const
             } catch (...) {
             }
         }
+        // Next stays off until a logon succeeds: the action too, so that
+        // nothing that follows the action turns the button on again.
+        aNext->setEnabled(false);
         btNextCancel->setAction(aNext);
         btNextCancel->setEnabled(false);
         btBack->setEnabled(true);

@@ -1,6 +1,7 @@
 #include "ui/FormLogonActionButton.h"
 
 #include <QAction>
+#include <QKeyEvent>
 
 namespace qor {
 
@@ -19,6 +20,16 @@ void TFormLogonActionButton::setAction(QAction *action)
     if (action)
         m_changed = connect(action, &QAction::changed, this, &TFormLogonActionButton::follow);
     follow();
+}
+
+void TFormLogonActionButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        if (isEnabled())
+            click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void TFormLogonActionButton::follow()

@@ -1,7 +1,9 @@
 // A push button that shows one QAction at a time, the way the wizard's
 // buttons change their action between steps (Continue/Retry, Cancel/Next):
 // it takes the action's text and enabled state, follows later changes of
-// both, and triggers the action when clicked. Main thread only.
+// both, and triggers the action when clicked, also by Enter while it has
+// the focus (the wizard is no dialog, where Qt would do that itself).
+// Main thread only.
 #pragma once
 
 #include <QMetaObject>
@@ -19,6 +21,9 @@ public:
 
     void setAction(QAction *action);
     QAction *action() const { return m_action; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void follow();

@@ -100,10 +100,14 @@ void setColors(QWidget *w, std::optional<QColor> background, std::optional<QColo
         if (backgroundRole == QPalette::Window && !qobject_cast<QCheckBox *>(w))
             w->setAutoFillBackground(true);
     }
+    // The disabled look keeps its own text colour: a disabled button must
+    // not look like one that works.
     if (text) {
-        pal.setColor(QPalette::WindowText, *text);
-        pal.setColor(QPalette::Text, *text);
-        pal.setColor(QPalette::ButtonText, *text);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            pal.setColor(group, QPalette::WindowText, *text);
+            pal.setColor(group, QPalette::Text, *text);
+            pal.setColor(group, QPalette::ButtonText, *text);
+        }
     }
     w->setPalette(pal);
 }
@@ -309,6 +313,7 @@ QWidget *TFormLogon::BuildStep2()
     lStep2ErrorInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     btBack = makeButton(page, "btBack", aBack);
     btNextCancel = makeButton(page, "btNextCancel", aCancel);
+    btNextCancel->setDefault(true); // the page's way on
     btExit2 = makeButton(page, "btExit2", aExit);
 
     auto *layout = new QVBoxLayout(page);

@@ -230,7 +230,7 @@ void TFormMain::HookEngineEvents()
         std::lock_guard lock(FPendingLock);
         FPendingUserInfos.push_back(*record);
     };
-    c.OnWork = [](QObject *, int, int64_t) { QCoreApplication::processEvents(); };
+    c.OnWork = [this](QObject *, int, int64_t) { ProcessPendingMessages(); };
     c.OnWorkBegin = nullptr;
     c.OnWorkEnd = nullptr;
     c.OnQuit = [this](TQorClient *) { aExit->trigger(); };
@@ -313,11 +313,18 @@ void TFormMain::StartSound()
     } catch (const std::exception &e) {
         FClient->LogError(QString::fromStdString(e.what()));
     }
+    const qsizetype knownPackErrors = FSounds->PackErrors().size();
     try {
         FSounds->LoadPacks(folder + QStringLiteral("music/"), QStringLiteral("*.dat"), true);
     } catch (const std::exception &e) {
         FClient->LogError(QString::fromStdString(e.what()));
     }
+    // A damaged pack is told once a run: the sound manager keeps it refused.
+    const QStringList packErrors = FSounds->PackErrors().mid(knownPackErrors);
+    for (const QString &error : packErrors)
+        FClient->LogError(error);
+    if (!packErrors.isEmpty())
+        QTimer::singleShot(0, this, [this, packErrors] { ReportError(packErrors.join(u'\n')); });
     SyncMusicPacks(*FProfile, *FSounds);
     AddNewMusicPackTracks(*FProfile, *FSounds);
     PlayEffect(QStringLiteral("intro_voice.mp3"));
@@ -325,7 +332,11 @@ void TFormMain::StartSound()
 
 void TFormMain::showEvent(QShowEvent *event)
 {
-    FOptionsApplied = false; // the heartbeat applies the profile options once per show
+    // The heartbeat applies the profile options once per show. A restore from
+    // minimised comes as a show from the window system: nothing to apply
+    // then (it would move the chat to its end and restart the music).
+    if (!event->spontaneous())
+        FOptionsApplied = false;
     QWidget::showEvent(event);
 }
 
@@ -333,6 +344,11 @@ void TFormMain::closeEvent(QCloseEvent *event)
 {
     if (FClosed) {
         event->accept();
+        return;
+    }
+    if (FNestedLoops > 0) {
+        FCloseDeferred = true;
+        event->ignore();
         return;
     }
     if (!FCloseToLogon && !ConfirmLeaveGame()) {
@@ -426,7 +442,35 @@ void TFormMain::ReportError(const QString &text)
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("QOR"), text, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText); // file names and error texts are never markup
+    NestedLoop loop(*this);
     box.exec();
+}
+
+// --- Nested loops and closing ----------------------------------------------------
+
+TFormMain::NestedLoop::NestedLoop(TFormMain &window) : FWindow(window)
+{
+    ++FWindow.FNestedLoops;
+}
+
+TFormMain::NestedLoop::~NestedLoop()
+{
+    if (--FWindow.FNestedLoops > 0 || !FWindow.FCloseDeferred)
+        return;
+    FWindow.FCloseDeferred = false;
+    // From the outer loop, once the code that ran the nested one has returned.
+    QMetaObject::invokeMethod(&FWindow, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TFormMain::ProcessPendingMessages(QEventLoop::ProcessEventsFlags flags)
+{
+    NestedLoop loop(*this);
+    QCoreApplication::processEvents(flags);
+}
+
+void TFormMain::SaveProfile()
+{
+    FProfile->Save(QString::fromLatin1(TUserProfile::kFileName), true);
 }
 
 int TFormMain::PendingUserInfoCount() const

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QWidget>
 
 #include <deque>
@@ -82,6 +83,9 @@ class TFormMain : public QWidget
     // Where a dropped line left the game (room, unsent caption); kept by the
     // creator across main windows. Null: the window keeps its own.
     TGameResume *Resume = nullptr;
+    // Hands a drag of the title area to the window system as a move; empty
+    // means the window's own (tests count the moves here).
+    std::function<void()> StartSystemMove;
 
     FormMainDialogs Dialogs;
     FormMainDownloads Downloads;
@@ -271,6 +275,26 @@ class TFormMain : public QWidget
     friend class UsersDelegate;
     void StoreListColumns(bool save);
 
+    // A dialog, message box or pass of pending messages that the window runs
+    // while its own code is on the stack. A close asked for meanwhile waits
+    // for the last one to end: deleting the window under a running loop
+    // would free the dialog that loop belongs to.
+    class NestedLoop
+    {
+      public:
+        explicit NestedLoop(TFormMain &window);
+        ~NestedLoop();
+        NestedLoop(const NestedLoop &) = delete;
+        NestedLoop &operator=(const NestedLoop &) = delete;
+
+      private:
+        TFormMain &FWindow;
+    };
+    void ProcessPendingMessages(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+    // Writes the profile at once, so that a change the user made in a dialog
+    // survives whatever ends the run.
+    void SaveProfile();
+
     // Sound helpers: errors of the sound manager never reach the window.
     TSound *PlayEffect(const QString &name);
     void QueueEffect(const QString &name);
@@ -285,6 +309,8 @@ class TFormMain : public QWidget
     bool FBusy = true;
     bool FCloseToLogon = false;
     bool FClosed = false;
+    int FNestedLoops = 0;        // dialogs and message passes now running (NestedLoop)
+    bool FCloseDeferred = false; // a close waits for the nested loops to end
     bool FBuilt = false; // every control exists (the event filters wait for it)
     std::vector<std::shared_ptr<void>> FRetiredHandlers; // engine handlers after UnhookEngineEvents
     mutable std::mutex FPendingLock;
@@ -295,6 +321,8 @@ class TFormMain : public QWidget
     int FInputSelLength = 0;
     int FLastWidth = 0, FLastHeight = 0, FLastTop = 0, FLastLeft = 0;
     bool FOptionsApplied = false; // the Tag of lvUsers
+    bool FTitlePressed = false;   // the left button went down on the title area
+    QPoint FTitlePressAt;         // where, in global coordinates
     bool FSizeRestored = false;   // the Tag of bFormSize
 
     // Game panel state.

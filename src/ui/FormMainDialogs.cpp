@@ -70,7 +70,7 @@ void TFormMain::InstallDefaultHooks()
         };
     if (!Dialogs.About)
         Dialogs.About = [profile, client](QWidget *parent, bool guest, const QString &name) {
-            TFormAbout about(parent, profile, client->ProgramFolder);
+            TFormAbout about(parent, profile, client->ProgramFolder, client->WebHost);
             if (guest)
                 about.ShowGuest();
             else
@@ -142,11 +142,15 @@ void TFormMain::aSettingsExecute()
     if (!Dialogs.Settings)
         return;
     const QString skin = FProfile->Skin;
-    if (!Dialogs.Settings(this))
-        return;
-    ApplyProfileOptions();
-    if (FProfile->Skin != skin)
-        ApplySkin();
+    {
+        NestedLoop loop(*this);
+        if (!Dialogs.Settings(this))
+            return;
+        ApplyProfileOptions();
+        if (FProfile->Skin != skin)
+            ApplySkin();
+        SaveProfile();
+    }
 }
 
 void TFormMain::aMyInfoExecute()
@@ -157,8 +161,10 @@ void TFormMain::aMyInfoExecute()
 
 void TFormMain::aAboutExecute()
 {
-    if (Dialogs.About)
-        Dialogs.About(this, FClient->GetAccountType() == atGuest, FClient->GetUserName());
+    if (!Dialogs.About)
+        return;
+    NestedLoop loop(*this);
+    Dialogs.About(this, FClient->GetAccountType() == atGuest, FClient->GetUserName());
 }
 
 } // namespace qor

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -293,6 +294,15 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
         if (!widget)
             break;
         const auto *mouse = static_cast<QMouseEvent *>(event);
+        // A press on the title area becomes a move only once it drags, so
+        // that a double click can still arrive.
+        if (watched == pTop && FTitlePressed &&
+            (mouse->globalPosition().toPoint() - FTitlePressAt).manhattanLength() >=
+                QApplication::startDragDistance()) {
+            FTitlePressed = false;
+            TitleMouseDown();
+            return true;
+        }
         const Qt::Edges edges = edgesAt(widget->mapTo(this, mouse->position().toPoint()));
         Qt::CursorShape shape = Qt::ArrowCursor;
         if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
@@ -316,17 +326,34 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (watched == pTop) {
-            TitleMouseDown();
+            FTitlePressed = true;
+            FTitlePressAt = mouse->globalPosition().toPoint();
             return true;
         }
         break;
     }
+    case QEvent::MouseButtonRelease:
+        if (watched == pTop)
+            FTitlePressed = false;
+        break;
     case QEvent::MouseButtonDblClick:
         if (watched == pTop) {
+            FTitlePressed = false;
             btMaximizeClick();
             return true;
         }
         break;
+    case QEvent::ShortcutOverride: {
+        // Ctrl+Home and Ctrl+End scroll the chat wherever the focus is; the
+        // input line and the caption editor would take them first.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((watched == eMessage || watched == eCaption) && key->modifiers() == Qt::ControlModifier &&
+            (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+            event->ignore();
+            return true;
+        }
+        break;
+    }
     case QEvent::Resize:
         if (watched == pBottomWorkArea || watched == pcDesignTabs)
             PositionAutoheightButton();
@@ -343,7 +370,9 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 
 void TFormMain::TitleMouseDown()
 {
-    if (windowHandle())
+    if (StartSystemMove)
+        StartSystemMove();
+    else if (windowHandle())
         windowHandle()->startSystemMove();
 }
 

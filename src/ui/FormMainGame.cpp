@@ -151,7 +151,7 @@ void TFormMain::OnGameStateChanged(int32_t roomId)
         sgCaptions->setEnabled(false);
         pcCaptions->setCurrentWidget(tsWinner);
         lvUsers->viewport()->update();
-        QCoreApplication::processEvents();
+        ProcessPendingMessages();
         break;
     default:
         return;

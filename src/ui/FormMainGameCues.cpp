@@ -128,8 +128,11 @@ bool TFormMain::ConfirmLeaveGame()
     const TQorClientRoom *room = FClient->GetCurrentRoom();
     if (FLeaveConfirmed || !room || room->IsLobby || room->GameState() == gsIdle || !FClient->IsConnected())
         return true;
-    if (!Dialogs.Confirm(this, QStringLiteral("Leave the game in progress?")))
-        return false;
+    {
+        NestedLoop loop(*this);
+        if (!Dialogs.Confirm(this, QStringLiteral("Leave the game in progress?")))
+            return false;
+    }
     FLeaveConfirmed = true; // asked once: the close that follows does not ask again
     return true;
 }

@@ -39,7 +39,7 @@ void TFormMain::aLoadPictureExecute()
     imPicture->hide();
     lPictureInfo->setText(QStringLiteral("Loading..."));
     lPictureInfo->show();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ProcessPendingMessages(QEventLoop::ExcludeUserInputEvents);
     FPictureDownload = Downloads.LoadPicture();
 }
 

@@ -39,7 +39,9 @@ void TFormMain::tmIfaceTimer()
         }
         if (FCloseToLogon) {
             FBusy = false;
-            close();
+            close(); // waits while a dialog of this window is open
+            if (!FClosed)
+                tmIface->start();
             return;
         }
         ShowNextUserInfo();
@@ -103,6 +105,7 @@ void TFormMain::ShowNextUserInfo()
     if (!Dialogs.UserInfo)
         return;
     const bool own = record.Id == FClient->UserInfo.GetId();
+    NestedLoop loop(*this);
     if (Dialogs.UserInfo(this, record, own))
         AddChatMessage(mkSystem, nullptr, QStringLiteral("Profile was updated successfully"),
                        QStringLiteral("QOR server"), FClient->CurrentRoomId());

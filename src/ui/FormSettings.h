@@ -126,6 +126,7 @@ private:
     TUserProfile *FProfile;
     TSounds *FSounds;
     QString FProgramFolder;
+    bool FScanning = false; // the music folder is being read
     TProfileFont FChatFont;
     TProfileFont FUsersListFont;
 

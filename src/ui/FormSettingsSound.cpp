@@ -256,6 +256,10 @@ void TFormSettings::btMuteAllClick()
 
 void TFormSettings::FillTracksTree(bool rescan)
 {
+    // The scan lets pending messages run: a second Rescan clicked meanwhile
+    // would add every pack again.
+    if (FScanning)
+        return;
     TrackScanCache &cache = TrackCache();
     if (rescan) {
         cache.Packs.clear();
@@ -273,7 +277,11 @@ void TFormSettings::FillTracksTree(bool rescan)
         return;
     }
     cache.Filled = true;
+    FScanning = true;
+    aRefreshTracks->setEnabled(false);
     ScanMusicFolder();
+    aRefreshTracks->setEnabled(true);
+    FScanning = false;
     UpdateTreeCommands();
 }
 

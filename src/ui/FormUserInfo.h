@@ -104,6 +104,8 @@ class TFormUserInfo : public QDialog
     void aChangePhotoExecute();
     void Submitted();
     void UploadFinished();
+    // The server did not take the photo: its answer is shown, the dialog stays.
+    void UploadRefused(const QString &answer);
     void tmIfaceTimer();
     void StartPhotoDownload();
     void RestoreEngineHandlers();
@@ -120,6 +122,7 @@ class TFormUserInfo : public QDialog
     QImage FPhoto;
     TQorGetHttpThread *PhotoDownload = nullptr;
     bool FUploadEnded = false;
+    bool FSubmitting = false; // aSubmit is running (it lets pending messages run)
     int64_t FUploadExpected = 0; // bytes the upload will send
     int64_t FUploadWritten = 0;
     // The engine's handlers from before the dialog installed its own.

@@ -16,14 +16,19 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace qor
 {
 
 void TFormUserInfo::aSubmitExecute()
 {
-    if (!FEditable || FRecord.AccountType == atGuest)
+    // A second click let through while this one shows its progress must not
+    // ask and send again.
+    if (!FEditable || FRecord.AccountType == atGuest || FSubmitting)
         return;
+    FSubmitting = true;
+    const auto done = qScopeGuard([this] { FSubmitting = false; });
     if (cbNewPassword->isChecked()) {
         if (eNewPassword->text().trimmed().isEmpty()) {
             if (ShowWarning)
@@ -96,11 +101,9 @@ void TFormUserInfo::Submitted()
     pbSubmit->setValue(0);
     if (!FClient)
         return;
-    // The upload counts as done when its sending ended with every byte
-    // written. The HTTP client also ends the sending when the transfer failed
-    // (nothing or only part written): the dialog then stays at "uploading"
-    // instead of claiming success. The reply's reading that follows raises
-    // the same events and must not move the bar again.
+    // The bar follows the sending; the reply's reading that follows raises
+    // the same events and must not move it again. Only the server's answer
+    // decides whether the photo was taken.
     FUploadEnded = false;
     FUploadExpected = 0;
     FUploadWritten = 0;
@@ -121,10 +124,24 @@ void TFormUserInfo::Submitted()
     };
     FClient->OnWorkEnd = [this](QObject *, int mode) {
         if (mode == HttpClient::wmWrite && FUploadWritten > 0 && FUploadWritten >= FUploadExpected)
-            UploadFinished();
+            pbSubmit->setValue(pbSubmit->maximum());
     };
-    FClient->UploadPhoto(FPhoto, FNewPassword.isEmpty() ? FPassword : FNewPassword);
+    const QString answer = FClient->UploadPhoto(FPhoto, FNewPassword.isEmpty() ? FPassword : FNewPassword);
+    // Every byte written is not yet a photo taken: a wrong password, a full
+    // store or an error page all arrive after the whole form was read.
+    if (answer.trimmed() == u"OK")
+        UploadFinished();
+    else
+        UploadRefused(answer);
     QApplication::processEvents();
+}
+
+void TFormUserInfo::UploadRefused(const QString &answer)
+{
+    FUploadEnded = true;
+    lSubmitInfo->setText(QStringLiteral("profile is submitted, photo is not uploaded: %1").arg(answer.trimmed()));
+    // The photo is still the changed one: Submit tries again.
+    SetModified(true);
 }
 
 void TFormUserInfo::UploadFinished()

@@ -141,8 +141,8 @@ TEST_F(HttpUpload, ErrorsComeBackAsTheResultText)
 {
     QImage photo(20, 10, QImage::Format_RGB32);
     photo.fill(Qt::red);
-    // No upload page: the server's 404.
-    EXPECT_EQ(client.UploadPhoto(photo, "pw"), "HTTP/1.1 404 Not Found");
+    // No upload page: the server's 404, with what the server said.
+    EXPECT_EQ(client.UploadPhoto(photo, "pw"), "HTTP/1.1 404 Not Found: no such page");
     // A picture without pixels sends nothing.
     EXPECT_EQ(client.UploadPhoto(QImage(), "pw"), "");
     EXPECT_EQ(server.requests().size(), 1u);
@@ -169,6 +169,19 @@ TEST_F(HttpUpload, AFullDiskKeepsTheOldPhotoFileAndSendsNothing)
     EXPECT_TRUE(result.startsWith("Cannot write " + path + ": ")) << result.toStdString();
     EXPECT_EQ(readAll(path), QByteArray("the old photo"));
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(HttpUpload, ARefusalCarriesTheServersWords)
+{
+    QImage photo(20, 10, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    server.answer("/qor/uploadphoto.php", "  wrong user name or password\r\n", 403, "text/plain");
+    const QString result = client.UploadPhoto(photo, "pw");
+    EXPECT_TRUE(result.startsWith("HTTP/1.1 403")) << result.toStdString();
+    EXPECT_TRUE(result.endsWith(": wrong user name or password")) << result.toStdString();
+    // A refusal with nothing to say is its status line.
+    server.answer("/qor/uploadphoto.php", "", 403, "text/plain");
+    EXPECT_FALSE(client.UploadPhoto(photo, "pw").contains(':'));
 }
 
 } // namespace

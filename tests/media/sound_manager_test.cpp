@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -58,6 +59,14 @@ protected:
                                            : QByteArray("not a sound").repeated(40));
         QDir().mkpath(QFileInfo(path(name)).absolutePath());
         writer.write(path(name));
+    }
+
+    // A pack file that is no package at all.
+    void writeDamagedPack(const QString &name)
+    {
+        QFile bad(path(name));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(64, '\x01'));
     }
 
     // Peak level of the next `ms` of mixed output.
@@ -372,10 +381,7 @@ TEST_F(SoundsTest, PacksAreFoundByFileNameAndLoadedOnce)
 
 TEST_F(SoundsTest, DamagedPackIsSkippedAndTheOthersStillLoad)
 {
-    QFile bad(path("music/bad.dat"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write(QByteArray(64, '\x01'));
-    bad.close();
+    writeDamagedPack("music/bad.dat");
     TSounds fresh(library);
     fresh.LoadPacks(path("music/"), "*.dat", true);
     ASSERT_EQ(fresh.PackCount(), 1);
@@ -383,6 +389,52 @@ TEST_F(SoundsTest, DamagedPackIsSkippedAndTheOthersStillLoad)
     ASSERT_EQ(fresh.PackErrors().size(), 1);
     EXPECT_TRUE(fresh.PackErrors()[0].contains("bad.dat"));
     EXPECT_THROW(fresh.OpenPack(path("music/bad.dat"), true), std::exception);
+}
+
+TEST_F(SoundsTest, ATrackThatFailedToLoadIsTriedAgainOnlyOnceThePacksChange)
+{
+    sounds->AddTrack("broken.mp3");
+    sounds->AddTrack("t0.mp3");
+    EXPECT_THROW(sounds->PlayMusic(), SoundError);
+    // The playlist moves on; the failed track is skipped without a new error.
+    EXPECT_NO_THROW(sounds->Tick());
+    EXPECT_TRUE(sounds->IsPlaying("t0.mp3"));
+    out->advance(320ms);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NO_THROW(sounds->Tick());
+    EXPECT_EQ(sounds->Play("broken.mp3", scEffect, false, -1), nullptr);
+
+    // Another pack: the name gets one new chance.
+    writePack("more.dat", {{"other.mp3", kShort}});
+    sounds->OpenPack(path("more.dat"), true);
+    EXPECT_THROW(sounds->Play("broken.mp3", scEffect, false, -1), SoundError);
+    EXPECT_EQ(sounds->Play("broken.mp3", scEffect, false, -1), nullptr);
+}
+
+TEST_F(SoundsTest, ScanningTheMusicFolderAgainAddsNoPackAndNoErrorTwice)
+{
+    writeDamagedPack("music/bad.dat");
+    TSounds fresh(library);
+    fresh.LoadPacks(path("music/"), "*.dat", true);
+    fresh.LoadPacks(path("music/"), "*.dat", true);
+    EXPECT_EQ(fresh.PackCount(), 1);
+    EXPECT_EQ(fresh.PackErrors().size(), 1);
+}
+
+TEST_F(SoundsTest, LoadFromStreamTakesTheWholeStreamWhereverItStands)
+{
+    QByteArray data = testkit::readSoundFixture(kShort);
+    QBuffer buffer(&data);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(buffer.seek(data.size() / 2));
+    TSound sound(*library, "whole.mp3");
+    EXPECT_EQ(sound.LoadFromStream(buffer), TSound::kindStream);
+    sound.Play(false, -1);
+    // Half the data would end after about 150 ms.
+    out->advance(220ms);
+    EXPECT_TRUE(sound.IsPlaying());
+    out->advance(150ms);
+    EXPECT_FALSE(sound.IsPlaying());
 }
 
 } // namespace

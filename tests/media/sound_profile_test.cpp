@@ -6,6 +6,7 @@
 #include "media/ProfileSound.h"
 #include "media/Sounds.h"
 #include "media/ZPackage.h"
+#include "profile/UserProfile.h"
 #include "support/profile_fakes.h"
 #include "support/sound_fixtures.h"
 
@@ -86,6 +87,26 @@ TEST_F(ProfileSoundTest, SyncMusicPacksComparesNamesExactlyAndForgetsRemovedPack
     SyncMusicPacks(*profile, sounds);
     EXPECT_EQ(profile->NewMusicPacks, QStringList({"Base.dat"}));
     EXPECT_EQ(profile->MusicPacks, QStringList({"Base.dat"}));
+}
+
+TEST_F(ProfileSoundTest, PackNamesWithCommasOrBlanksAreKnownAgainAfterARestart)
+{
+    writePack("music/rock, roll.dat", {"a.mp3"});
+    writePack("music/ spaced .dat", {"b.mp3"});
+    writePack("music/plain.dat", {"c.mp3"});
+    profile->Load(TUserProfile::kFileName);
+    for (int run = 0; run < 3; ++run) {
+        startProgram();
+        profile->Save(TUserProfile::kFileName, false);
+        profile = testing::makeTestProfile(dir.path());
+        profile->Load(TUserProfile::kFileName);
+    }
+    QStringList tracks = profile->Tracks;
+    tracks.sort();
+    EXPECT_EQ(tracks, QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+    QStringList packs = profile->MusicPacks;
+    packs.sort();
+    EXPECT_EQ(packs, QStringList({" spaced .dat", "plain.dat", "rock, roll.dat"}));
 }
 
 TEST_F(ProfileSoundTest, AddPackTracksWithoutAPackDoesNothing)

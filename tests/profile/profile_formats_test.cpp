@@ -24,6 +24,9 @@ TEST(ProfileFormats, HexToColor)
              {"", 0},
              {"#GG10ZZ", 0x1000}, // non-hex digits count as 0
              {"#F-0000", 0xF0},
+             // The length counts before upper-casing: "ß" stays one character.
+             {"#aaaaa\u00df", 0xA0AAAA},
+             {"#aaaa\u00df", 0},
          })
         EXPECT_EQ(TUserProfile::HexToColor(c.text), c.expected) << c.text;
 }
@@ -57,6 +60,23 @@ TEST(ProfileFormats, MusicPackText)
     EXPECT_EQ(TUserProfile::TextToMusicPacks("   "), QStringList());
     EXPECT_EQ(TUserProfile::TextToMusicPacks("a,,b"), QStringList({"a", "", "b"}));
     EXPECT_EQ(TUserProfile::TextToMusicPacks("a,"), QStringList({"a", ""}));
+}
+
+TEST(ProfileFormats, MusicPackNamesOfAnyKindSurviveTheText)
+{
+    const QStringList names = {"rock, roll.dat", " spaced .dat", "\"quoted\".dat", "plain.dat", "", "a\"b.dat",
+                               "\"", ","};
+    for (const QString &name : names) {
+        const QStringList one = {name, "other.dat"};
+        const QString text = TUserProfile::MusicPacksToText(one);
+        EXPECT_EQ(TUserProfile::TextToMusicPacks(text), QStringList({"other.dat", name}))
+            << text.toStdString();
+    }
+    const QString all = TUserProfile::MusicPacksToText(names);
+    QStringList reversed(names.crbegin(), names.crend());
+    EXPECT_EQ(TUserProfile::TextToMusicPacks(all), reversed) << all.toStdString();
+    // Plain names are written as before.
+    EXPECT_EQ(TUserProfile::MusicPacksToText({"a.dat", "b c.dat"}), "b c.dat, a.dat");
 }
 
 TEST(ProfileFormats, ColourConversions)

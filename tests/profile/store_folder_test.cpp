@@ -224,3 +224,15 @@ TEST_F(StoreFolderTest, NoPromptsMeansNoAndCancel)
     EXPECT_FALSE(p.ChangeStoreFolder());
     EXPECT_EQ(p.StoreFolder, blocked() + "/");
 }
+
+TEST_F(StoreFolderTest, SaveWithoutErrorsShownAsksNothingWhenTheFileVanishedAndCannotBeMadeAgain)
+{
+    // The folder went away during the run: even writing the defaults fails.
+    QDir(good()).mkdir("gone");
+    auto p = profileIn(good() + "/gone");
+    p->Load("qor.ini");
+    ASSERT_TRUE(QDir(good() + "/gone").removeRecursively());
+    writeAll(good() + "/gone", "a file where the folder was");
+    p->Save("qor.ini", false);
+    EXPECT_TRUE(questions.isEmpty());
+}

@@ -9,6 +9,7 @@
 #include "media/ProfileSound.h"
 #include "media/Sounds.h"
 #include "support/dialogs_modal.h"
+#include "support/engine_wait.h"
 #include "support/engine_event_log.h" // readable QString in failures
 #include "support/profile_fakes.h"
 
@@ -410,6 +411,27 @@ TEST(SettingsColorBox, NamesAndReadableTextColours)
         EXPECT_EQ(box.Caption(), c.name);
         EXPECT_EQ(box.TextColor(), c.text) << c.name;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SettingsDialog, ASecondRescanWhileTheFirstRunsAddsNothing)
+{
+    writePack("music/pack_a.dat", {"one.mod", "two.mp3"});
+    auto d = makeDialog();
+    d->show();
+    // The second click waits in the queue; the scan lets it through while
+    // it shows "Scanning...".
+    QTimer::singleShot(0, d.get(), [&] { d->btRescan->click(); });
+    d->btRescan->click();
+    test::pumpEvents(20);
+    EXPECT_EQ(treeText(d->tvTracks), QStringList({"pack_a: one.mod,two.mp3"}));
+    ASSERT_EQ(TrackCache().Packs.size(), 1u);
+    EXPECT_EQ(TrackCache().Packs[0].Entries, QStringList({"one.mod", "two.mp3"}));
+    EXPECT_TRUE(d->aRefreshTracks->isEnabled());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +65,22 @@ class UserInfoPhoto : public ::testing::Test
         d->Open(r, nullptr, editable);
         d->show();
         return d;
+    }
+
+    // Submits the profile with a new photo from a file and lets the game
+    // server take it: the upload follows.
+    void submitNewPhoto(TFormUserInfo &d, DialogsEngine &session)
+    {
+        d.AskPassword = [] { return std::optional<QString>("pw"); };
+        const QString file = dir.path() + "/new.png";
+        qor::testing::writeAll(file, pngOf({40, 30}, Qt::green));
+        ASSERT_TRUE(d.LoadPhotoFile(file));
+        d.aSubmit->trigger();
+        ASSERT_EQ(session.sentCommands().size(), 1u);
+        TUserInfoBrief brief{};
+        brief.Id = 42;
+        ASSERT_TRUE(session.peer.send(test::serverFrame(
+            ServerCode::OwnUserInfo, QByteArray(reinterpret_cast<const char *>(&brief), sizeof brief))));
     }
 
     QTemporaryDir dir;
@@ -144,20 +161,51 @@ TEST_F(UserInfoPhoto, AFailedUploadKeepsTheDialogOpen)
     engine.client.WebHost = "127.0.0.1:1";
     ASSERT_TRUE(engine.logOn());
     auto d = makeDialog(record(QString()), true);
-    d->AskPassword = [] { return std::optional<QString>("pw"); };
-    const QString file = dir.path() + "/new.png";
-    qor::testing::writeAll(file, pngOf({40, 30}, Qt::green));
-    ASSERT_TRUE(d->LoadPhotoFile(file));
-    d->aSubmit->trigger();
-    ASSERT_EQ(engine.sentCommands().size(), 1u);
-    TUserInfoBrief brief{};
-    brief.Id = 42;
-    ASSERT_TRUE(engine.peer.send(test::serverFrame(
-        ServerCode::OwnUserInfo, QByteArray(reinterpret_cast<const char *>(&brief), sizeof brief))));
+    submitNewPhoto(*d, engine);
     ASSERT_TRUE(test::waitUntil([&] { return d->lSubmitInfo->text() != "submit profile..."; }));
     test::pumpEvents(50);
-    EXPECT_EQ(d->lSubmitInfo->text(), "profile is submitted, uploading new photo...");
+    // The transfer's own error stands where the server's answer would.
+    EXPECT_TRUE(d->lSubmitInfo->text().startsWith("profile is submitted, photo is not uploaded: "))
+        << d->lSubmitInfo->text().toStdString();
     EXPECT_TRUE(d->isVisible());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(UserInfoPhoto, AnUploadTheServerRefusesKeepsTheDialogOpenWithTheServersText)
+{
+    struct Case {
+        int status;
+        QByteArray body;
+    };
+    for (const Case &c : {Case{403, "wrong user name or password"}, Case{200, "the photo store is full"},
+                          Case{500, "the photo could not be stored"}}) {
+        SCOPED_TRACE(c.status);
+        test::HttpTestServer server;
+        server.answer("/qor/uploadphoto.php", c.body, c.status, "text/plain");
+        DialogsEngine session;
+        session.client.Profile = profile.get();
+        session.client.WebHost = server.hostPort();
+        ASSERT_TRUE(session.logOn());
+        session.client.UserInfo.Info.Name = "ann";
+        auto d = std::make_unique<TFormUserInfo>(nullptr, &session.client, profile.get());
+        d->CloseDelayMs = 0;
+        d->Open(record(QString()), nullptr, true);
+        d->show();
+        submitNewPhoto(*d, session);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return !d->isVisible() || d->lSubmitInfo->text().contains(QString::fromLatin1(c.body));
+        }));
+        test::pumpEvents(50);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_NE(d->result(), QDialog::Accepted);
+        EXPECT_EQ(server.hits("/qor/uploadphoto.php"), 1);
+        EXPECT_TRUE(d->PhotoChanged()); // the user may try again
+        EXPECT_TRUE(d->btOK->isEnabled());
+    }
 }
 
 } // namespace

@@ -432,3 +432,27 @@ TEST_F(UserInfoDialog, TheEngineHandlersComeBackWhenTheDialogGoes)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(UserInfoDialog, ASecondSubmitWhileTheFirstRunsIsIgnored)
+{
+    ASSERT_TRUE(engine.logOn());
+    auto d = makeDialog(makeRecord(), true);
+    QTest::keyClicks(d->eFullName, "!");
+    int prompts = 0;
+    d->AskPassword = [&] {
+        ++prompts;
+        return std::optional<QString>("pw");
+    };
+    // The second click waits in the queue; the first submission lets it
+    // through while it shows "submit profile...".
+    QTimer::singleShot(0, d.get(), [&] { d->aSubmit->trigger(); });
+    d->aSubmit->trigger();
+    test::pumpEvents(20);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(engine.sentCommands().size(), 1u);
+}
+
+} // namespace

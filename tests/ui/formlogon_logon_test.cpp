@@ -234,3 +234,51 @@ TEST_F(FormLogonLogon, ExitDuringTheWaitClosesTheWizardWithoutHandOver)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormLogonLogon, EnterOnTheFocusedNextHandsOver)
+{
+    staffMessage = "Welcome back";
+    startWizard();
+    enterLogin("alice", "pw", false);
+    QTest::mouseClick(wizard->btLogin, Qt::LeftButton);
+    ASSERT_TRUE(wizard->btNextCancel->isEnabled());
+    EXPECT_TRUE(wizard->btNextCancel->isDefault());
+    QTest::keyClick(wizard->btNextCancel, Qt::Key_Return);
+    EXPECT_EQ(mainWindowsCreated, 1);
+    EXPECT_FALSE(wizard->isVisible());
+}
+
+TEST_F(FormLogonLogon, AfterAFailedLogonNextIsDisabledAndLooksIt)
+{
+    // Under a skin, whose text colour must not paint disabled buttons as live.
+    profile->Skin = "night";
+    profile->PanelColor = 0x00302010;
+    profile->TextColor = 0x000000F0;
+    reply = Reply::Refuse;
+    startWizard();
+    enterLogin("alice", "wrong", false);
+    QTest::mouseClick(wizard->btLogin, Qt::LeftButton);
+    ASSERT_EQ(wizard->lStep2Info->text(), "Could not connect to server");
+    TFormLogonActionButton *next = wizard->btNextCancel;
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_FALSE(wizard->aNext->isEnabled());
+    const QPalette look = next->palette();
+    EXPECT_NE(look.color(QPalette::Disabled, QPalette::ButtonText), look.color(QPalette::Active, QPalette::ButtonText));
+    QTest::keyClick(next, Qt::Key_Return);
+    next->click();
+    EXPECT_EQ(mainWindowsCreated, 0);
+
+    // A later logon that succeeds offers Next again.
+    reply = Reply::Accept;
+    staffMessage = "Welcome back";
+    QTest::mouseClick(wizard->btBack, Qt::LeftButton);
+    peer.close();
+    enterLogin("alice", "right", false);
+    QTest::mouseClick(wizard->btLogin, Qt::LeftButton);
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_TRUE(wizard->aNext->isEnabled());
+}
+
+} // namespace

@@ -216,3 +216,13 @@ TEST_F(FormMainFixture, NewOptionsApplyToTheWholeHistory)
     EXPECT_TRUE(form->mMessages->toPlainText().startsWith("["));
     EXPECT_TRUE(form->mMessages->toPlainText().endsWith("] <ann> first"));
 }
+
+TEST_F(FormMainFixture, CtrlHomeAndCtrlEndScrollTheChatFromTheInputLine)
+{
+    openWindow();
+    enterGarden();
+    form->eMessage->setText("typed");
+    form->eMessage->setCursorPosition(2);
+    expectCtrlHomeAndEndScrollTheChat(form->eMessage);
+    EXPECT_EQ(form->eMessage->cursorPosition(), 2); // the line keeps its caret
+}

@@ -14,7 +14,9 @@
 #include "ui/FormMain.h"
 #include "ui/widgets/ImageButton.h"
 
+#include <QScrollBar>
 #include <QSettings>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,8 +62,8 @@ class FormMainFixture : public ::testing::Test
         TFormMain::DefaultConfirm = nullptr;
     }
 
-    // Connects, logs on (as far as the window cares) and opens the window.
-    void openWindow(const FormMainDialogs &dialogs = {}, const FormMainDownloads &downloads = {})
+    // Connects and logs on, as far as the window cares.
+    void logOn()
     {
         client.Port = peer.port();
         client.Connect(QStringLiteral("127.0.0.1"));
@@ -69,6 +71,12 @@ class FormMainFixture : public ::testing::Test
         client.StartReader();
         client.LoggedOn = true;
         client.ConnectedAt = QDateTime::currentDateTime();
+    }
+
+    // Logs on and opens the window.
+    void openWindow(const FormMainDialogs &dialogs = {}, const FormMainDownloads &downloads = {})
+    {
+        logOn();
         form = std::make_unique<TFormMain>(&client, profile.get(), nullptr, nullptr, dialogs, downloads);
         form->setAttribute(Qt::WA_DeleteOnClose, false); // the test owns it
         form->RestartWizard = [this] { ++wizardRestarts; };
@@ -125,6 +133,27 @@ class FormMainFixture : public ::testing::Test
                  roomUsersPayload({userEntry(kOwnId, "me"), userEntry(3, "ann"), userEntry(4, "bob")}), 5)});
         ASSERT_TRUE(client.CurrentRoom);
         sentCommands();
+    }
+
+    // Ctrl+Home and Ctrl+End pressed in `focused` scroll a long chat to its
+    // ends.
+    void expectCtrlHomeAndEndScrollTheChat(QWidget *focused)
+    {
+        for (int i = 0; i < 200; ++i)
+            form->AddChatMessage(mkLocal, nullptr, QStringLiteral("line %1").arg(i), "parser", 5);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        focused->setFocus();
+        QCoreApplication::processEvents(); // the chat scrolls in posted steps
+        QScrollBar *bar = form->mMessages->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        bar->setValue(bar->maximum() / 2);
+        QTest::keyClick(focused, Qt::Key_Home, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->minimum());
+        QTest::keyClick(focused, Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->maximum());
     }
 
     QByteArray gameState(int32_t roomId, const TGameRecord &game)

@@ -221,3 +221,10 @@ TEST_F(FormMainGame, TheWinnerPage)
         EXPECT_EQ(form->lGameWinInfo->property("fullText").toString(), c.info);
     }
 }
+
+TEST_F(FormMainGame, CtrlHomeAndCtrlEndScrollTheChatFromTheCaptionEditor)
+{
+    serve(gameState(5, gameRecord(gsPicture, 3, 9, 30000)));
+    ASSERT_TRUE(form->eCaption->isEnabled());
+    expectCtrlHomeAndEndScrollTheChat(form->eCaption);
+}

@@ -101,3 +101,21 @@ TEST_F(FormMainSound, QuittingSaysGoodbyeGoingBackDoesNot)
     EXPECT_EQ(wizardRestarts, 0);
     EXPECT_FALSE(client.IsConnected());
 }
+
+TEST_F(FormMainFixture, ADamagedMusicPackIsReportedOnceARun)
+{
+    QDir().mkpath(dir.path() + "/music");
+    qor::testing::writeAll(dir.path() + "/music/bad.dat", QByteArray(64, '\x01'));
+    TSounds sounds(std::make_shared<AudioLibrary>(std::make_unique<NullAudioOutput>()));
+    // Two logons in one run: a main window each.
+    for (int logon = 0; logon < 2; ++logon) {
+        auto window = std::make_unique<TFormMain>(&client, profile.get(), &sounds);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        pumpEvents(20);
+        window->tmIface->stop();
+    }
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("bad.dat")) << errors[0].toStdString();
+    EXPECT_EQ(client.ErrorLog().filter("bad.dat").size(), 1);
+}

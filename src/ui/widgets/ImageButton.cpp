@@ -19,6 +19,21 @@ bool maskHolds(const QImage &mask, const QPoint &p)
     return qGray(mask.pixel(p)) < 128;
 }
 
+// "E&xit" as "Exit"; "&&" stands for one "&".
+QString withoutMnemonic(const QString &text)
+{
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&')
+                plain += text[++i];
+            continue;
+        }
+        plain += text[i];
+    }
+    return plain;
+}
+
 } // namespace
 
 TImageButton::TImageButton(QWidget *parent) : QAbstractButton(parent)
@@ -170,7 +185,9 @@ void TImageButton::syncFromAction()
     setEnabled(FAction->isEnabled());
     if (!FAction->toolTip().isEmpty() && toolTip().isEmpty())
         setToolTip(FAction->toolTip());
-    setText(FAction->text());
+    // The action keeps its mnemonic ("E&xit" is Alt+X): a button owning the
+    // same one would make the key ambiguous, and Qt would fire neither.
+    setText(withoutMnemonic(FAction->text()));
 }
 
 } // namespace qor
