@@ -138,6 +138,10 @@ void TFormLogon::RestartWizard()
     if (QorClient && !QorClient->FirstLogon && !QorClient->IsConnected()) {
         lStep1->setText(QStringLiteral("Disconnected"));
         lStep0->setText(QStringLiteral("Disconnected"));
+        // Why the server closed the connection ("You were kicked ...").
+        const QString reason = QorClient->ServerClosingText();
+        if (!reason.isEmpty())
+            lStep1Descr->setText(reason);
     }
     show();
 }

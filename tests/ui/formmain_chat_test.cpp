@@ -216,3 +216,18 @@ TEST_F(FormMainFixture, NewOptionsApplyToTheWholeHistory)
     EXPECT_TRUE(form->mMessages->toPlainText().startsWith("["));
     EXPECT_TRUE(form->mMessages->toPlainText().endsWith("] <ann> first"));
 }
+
+TEST_F(FormMainFixture, ALineTheServerNeverConfirmsIsReportedInTheChat)
+{
+    client.Timings.MaxResends = 0; // given up one interval after the first send
+    openWindow();
+    enterGarden();
+    client.SendMessage(QStringLiteral("hello all"), 5);
+    auto sent = peer.readFrame();
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(sent->IsCode(uint8_t(ClientCode::SendChat)));
+    clock.advance(client.Timings.ResendMs);
+    ASSERT_TRUE(waitUntil([&] { return form->mMessages->toPlainText().contains("could not be delivered"); }));
+    EXPECT_TRUE(form->mMessages->toPlainText().endsWith("Your message could not be delivered"))
+        << form->mMessages->toPlainText().toStdString();
+}
