@@ -188,6 +188,9 @@ void InstallEventPrinter(TQorClient &client, FILE *out, std::function<void(const
         print("OnUserIp", {{"name", r.Name}, {"address", r.Text}});
     };
     client.OnServerText = [print](TQorClient *, const QString &text) { print("OnServerText", {{"text", text}}); };
+    client.OnCommandDropped = [print](TQorClient *, uint8_t code, const QString &text) {
+        print("OnCommandDropped", {{"code", code}, {"text", text}});
+    };
 }
 
 } // namespace qor::cli

@@ -15,6 +15,34 @@ bool SplitHostPort(const QString &text, QString &host, int &port)
     return ok && port > 0 && port <= 65535 && !host.isEmpty();
 }
 
+bool ApplyTimings(const QString &list, TQorTimings &timings)
+{
+    const std::pair<const char *, int TQorTimings::*> names[] = {
+        {"request_pause", &TQorTimings::RequestPauseMs}, {"tick", &TQorTimings::TickMs},
+        {"resend", &TQorTimings::ResendMs},              {"max_resends", &TQorTimings::MaxResends},
+        {"read_wait", &TQorTimings::ReadWaitMs},         {"logon_wait", &TQorTimings::LogonWaitMs},
+    };
+    for (const QString &item : list.split(u',', Qt::SkipEmptyParts)) {
+        const qsizetype equals = item.indexOf(u'=');
+        if (equals <= 0)
+            return false;
+        const QString name = item.left(equals).trimmed();
+        bool ok = false;
+        const int value = item.mid(equals + 1).trimmed().toInt(&ok);
+        if (!ok || value < 0)
+            return false;
+        bool known = false;
+        for (const auto &[key, field] : names)
+            if (name == QLatin1String(key)) {
+                timings.*field = value;
+                known = true;
+            }
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
 std::optional<CliOptions> ParseOptions(const QStringList &arguments, QString &error)
 {
     QCommandLineParser parser;
@@ -31,7 +59,12 @@ std::optional<CliOptions> ParseOptions(const QStringList &arguments, QString &er
     const QCommandLineOption guest(QStringLiteral("guest"), QStringLiteral("Log on as a guest."));
     const QCommandLineOption store(QStringLiteral("store"), QStringLiteral("Profile folder to use."),
                                    QStringLiteral("DIR"));
-    parser.addOptions({webHost, server, user, password, guest, store});
+    const QCommandLineOption timings(
+        QStringLiteral("timings"),
+        QStringLiteral("Engine delays in ms: request_pause, tick, resend, max_resends (a count), read_wait, "
+                       "logon_wait."),
+        QStringLiteral("NAME=MS,..."));
+    parser.addOptions({webHost, server, user, password, guest, store, timings});
     parser.addHelpOption();
     if (!parser.parse(arguments)) {
         error = parser.errorText();
@@ -62,6 +95,11 @@ std::optional<CliOptions> ParseOptions(const QStringList &arguments, QString &er
     }
     options.Guest = parser.isSet(guest);
     options.StoreFolder = parser.value(store);
+    if (parser.isSet(timings) && !ApplyTimings(parser.value(timings), options.Timings)) {
+        error = QStringLiteral("--timings needs NAME=MS,... with names request_pause, tick, resend, max_resends, "
+                               "read_wait, logon_wait, not \"%1\"").arg(parser.value(timings));
+        return std::nullopt;
+    }
     return options;
 }
 

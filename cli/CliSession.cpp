@@ -34,10 +34,16 @@ CliSession::CliSession(const CliOptions &options, TQorClient &client) : m_option
 
     InstallEventPrinter(client, stdout, [this](const char *event) {
         if (qstrcmp(event, "OnDisconnected") == 0 && !m_finished)
-            Fail(LostConnectionText());
+            Fail(m_client.DisconnectReason());
         else if (qstrcmp(event, "OnQuit") == 0)
             BeginEnd();
     });
+    // Printed like every event, and remembered for the exit status.
+    client.OnCommandDropped = [this, printed = client.OnCommandDropped](TQorClient *sender, uint8_t code,
+                                                                       const QString &text) {
+        printed(sender, code, text);
+        m_lost << text;
+    };
     // The waits of the engine (hosts list, logon, logout) keep the program
     // responsive: the dispatch tick and the input run in their pulses.
     client.OnWork = [](QObject *, int, int64_t) { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
@@ -76,6 +82,11 @@ void CliSession::Fail(const QString &text)
     if (m_finished)
         return;
     m_finished = true;
+    ExitWith(1, text);
+}
+
+void CliSession::ExitWith(int status, const QString &text)
+{
     // Engine texts separate their lines with single carriage returns, which
     // a terminal would print over each other.
     QString shown = text;
@@ -85,26 +96,13 @@ void CliSession::Fail(const QString &text)
     m_next.stop();
     m_endPoll.stop();
     m_stdin.reset();
-    QCoreApplication::exit(1);
+    QCoreApplication::exit(status);
 }
 
 void CliSession::Complain(const QString &text)
 {
     std::fprintf(stderr, "qor-cli: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
-}
-
-QString CliSession::LostConnectionText() const
-{
-    // The reader's error, as the dispatch tick logged it: "[E] <when>: <text>".
-    const QStringList log = m_client.ErrorLog();
-    if (!log.isEmpty()) {
-        const QString &line = log.last();
-        const qsizetype at = line.indexOf(QLatin1String(": "));
-        if (at >= 0)
-            return line.mid(at + 2);
-    }
-    return QStringLiteral("Connection to the game server lost");
 }
 
 // --- Standard input ------------------------------------------------------------
@@ -289,7 +287,9 @@ void CliSession::Finish()
         try {
             m_client.Logout();
         } catch (const std::exception &e) {
-            if (!m_client.IsConnected()) {
+            // A logout the server never confirmed (the wait timed out with no
+            // server error pending) is a failed end.
+            if (!m_client.IsConnected() || m_client.LastError().isEmpty()) {
                 Fail(QString::fromStdString(e.what()));
                 return;
             }
@@ -309,6 +309,11 @@ void CliSession::Finish()
     while (m_client.InboundQueue().Count() > 0 && elapsed.elapsed() < kDrainMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     m_client.Disconnect();
+    if (!m_lost.isEmpty()) {
+        // Commands the server never confirmed: the run did not do all it was asked.
+        ExitWith(1, m_lost.join(u'\n'));
+        return;
+    }
     QCoreApplication::exit(0);
 }
 

@@ -31,6 +31,8 @@ public:
 
 private:
     void Fail(const QString &text);
+    // Prints text (when any) on standard error and ends the event loop.
+    void ExitWith(int status, const QString &text);
     void Finish();
     void StartReadingInput();
     void ReadInput();
@@ -41,13 +43,13 @@ private:
     void BeginEnd();
     void CheckEndReady();
     void Complain(const QString &text);
-    QString LostConnectionText() const;
 
     CliOptions m_options;
     TQorClient &m_client;
     std::unique_ptr<QSocketNotifier> m_stdin;
     QByteArray m_partial;
     std::deque<QString> m_lines;
+    QStringList m_lost; // what the server never confirmed
     bool m_inputEnded = false;
     bool m_busy = false;      // a line is being carried out
     bool m_waiting = false;   // a :wait is running

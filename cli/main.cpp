@@ -68,6 +68,7 @@ int main(int argc, char **argv)
         }
         if (!run.WebHost.isEmpty())
             client.WebHost = run.WebHost;
+        client.Timings = run.Timings;
         cli::CliSession session(run, client);
         QTimer::singleShot(0, &session, &cli::CliSession::Start);
         status = app.exec();

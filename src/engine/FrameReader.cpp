@@ -1,19 +1,25 @@
 #include "engine/FrameReader.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace qor {
 
-FrameReader::FrameReader() : m_scratch(std::make_unique<TQorCommand>()) {}
-
 std::unique_ptr<TQorCommand> FrameReader::next()
 {
     std::unique_ptr<TQorCommand> result;
-    ReadStream stream{m_buffer.data(), m_size, m_parsePosition};
-    if (m_scratch->ReadFrom(stream)) {
-        m_parsePosition = stream.position;
-        result = std::move(m_scratch);
-        m_scratch = std::make_unique<TQorCommand>();
+    const qsizetype available = m_size - m_parsePosition;
+    if (available >= kHeaderSize) {
+        const char *header = m_buffer.data() + m_parsePosition;
+        uint16_t payloadLength = 0;
+        std::memcpy(&payloadLength, header + offsetof(TQorCommandHeader, PayloadLength), sizeof payloadLength);
+        if (available - kHeaderSize >= payloadLength) {
+            // Header and payload in one allocation.
+            result = TQorCommand::WithPayloadRoom(payloadLength);
+            ReadStream stream{m_buffer.data(), m_size, m_parsePosition};
+            result->ReadFrom(stream);
+            m_parsePosition = stream.position;
+        }
     }
     if (m_parsePosition == m_size)
         m_size = m_parsePosition = 0;

@@ -17,8 +17,6 @@ class FrameReader {
 public:
     static constexpr qsizetype kReadChunk = 64 * 1024;
 
-    FrameReader();
-
     // The next complete command, or null when the bytes held are not one yet.
     std::unique_ptr<TQorCommand> next();
 
@@ -39,7 +37,6 @@ private:
     std::vector<char> m_buffer;
     qsizetype m_size = 0;          // bytes held
     qsizetype m_parsePosition = 0; // first byte not yet parsed
-    std::unique_ptr<TQorCommand> m_scratch;
 };
 
 } // namespace qor

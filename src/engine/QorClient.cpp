@@ -1,5 +1,6 @@
 #include "engine/QorClient.h"
 
+#include "engine/CommandLostText.h"
 #include "engine/QorError.h"
 #include "engine/QorGetHttpThread.h"
 #include "engine/QorTcpThread.h"
@@ -8,6 +9,10 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+
+#include <algorithm>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace qor {
 
@@ -23,6 +28,15 @@ void CommandQueue::Push(std::unique_ptr<TQorCommand> command)
     m_commands.push_back(std::move(command));
 }
 
+void CommandQueue::PushAll(std::vector<std::unique_ptr<TQorCommand>> &batch)
+{
+    std::lock_guard lock(m_lock);
+    for (std::unique_ptr<TQorCommand> &command : batch)
+        if (command)
+            m_commands.push_back(std::move(command));
+    batch.clear();
+}
+
 std::unique_ptr<TQorCommand> CommandQueue::Take()
 {
     std::lock_guard lock(m_lock);
@@ -31,6 +45,14 @@ std::unique_ptr<TQorCommand> CommandQueue::Take()
     std::unique_ptr<TQorCommand> command = std::move(m_commands.front());
     m_commands.pop_front();
     return command;
+}
+
+std::deque<std::unique_ptr<TQorCommand>> CommandQueue::TakeAll()
+{
+    std::deque<std::unique_ptr<TQorCommand>> all;
+    std::lock_guard lock(m_lock);
+    all.swap(m_commands);
+    return all;
 }
 
 bool CommandQueue::ContainsCode(uint8_t code) const
@@ -81,6 +103,7 @@ TQorClient::TQorClient(Clock *clock, QObject *parent)
     };
     m_tmMain.setSingleShot(true);
     connect(&m_tmMain, &QTimer::timeout, this, &TQorClient::tmMainTimer);
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 TQorClient::~TQorClient()
@@ -97,6 +120,8 @@ TQorClient::~TQorClient()
     ReleaseReaderThread();
     m_inbound.Clear();
     m_outbound.Clear();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
     CurrentRoom.reset();
     Rooms.clear();
     if (QorClient == this)
@@ -118,9 +143,14 @@ void TQorClient::Connect(const QString &host)
         LogError(stale);
     m_tcp = std::make_unique<TcpSocket>();
     m_frames.clear();
+    m_serverClosingText.clear();
+    m_closedHere = false;
     if (OnWork)
         OnWork(nullptr, 0, 0);
     m_tcp->connectTo(host.isEmpty() ? Host : host, Port, ConnectTimeout);
+    // "read_timeout" bounds every blocking read and send; a send is bounded
+    // even without it.
+    m_tcp->setTimeouts(ReadTimeout, ReadTimeout > 0 ? ReadTimeout : Timings.SendTimeoutMs);
     tcpConnected();
 }
 
@@ -138,8 +168,10 @@ void TQorClient::Disconnect()
         SaveIgnoreList();
     // Also when the socket already saw the peer go but the tick has not
     // reported it yet: the owner hears of every lost connection once.
-    if (m_tcp && !m_lostReported)
+    if (m_tcp && !m_lostReported) {
+        m_closedHere = true;
         ConnectionLost(true);
+    }
     if (m_reader) {
         m_reader->Terminate();
         m_tmMain.start(Timings.TickMs);
@@ -192,6 +224,7 @@ void TQorClient::StopReader()
     m_stopRequested = true;
     if (m_reader)
         m_reader->Terminate();
+    WakeReader();
 }
 
 void TQorClient::ReleaseReaderThread()
@@ -199,6 +232,7 @@ void TQorClient::ReleaseReaderThread()
     if (!m_reader)
         return;
     m_reader->Terminate();
+    WakeReader();
     m_reader->wait();
     m_reader.reset();
 }
@@ -207,7 +241,19 @@ int TQorClient::PendingCount() const { return m_reader ? m_reader->PendingCount(
 
 int64_t TQorClient::ReaderPasses() const { return m_reader ? m_reader->Passes() : 0; }
 
-void TQorClient::Enqueue(std::unique_ptr<TQorCommand> command) { m_outbound.Push(std::move(command)); }
+void TQorClient::Enqueue(std::unique_ptr<TQorCommand> command)
+{
+    m_outbound.Push(std::move(command));
+    WakeReader();
+}
+
+void TQorClient::WakeReader()
+{
+    if (m_wakeFd < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+}
 
 void TQorClient::EnqueueRequest(std::unique_ptr<TQorCommand> command)
 {
@@ -223,12 +269,28 @@ std::unique_ptr<TQorCommand> TQorClient::ReadCommand(int timeoutMs)
         return command;
     if (!m_tcp)
         throw QorError(QStringLiteral("Not connected."));
-    if (!m_tcp->waitReadable(timeoutMs))
+    bool woken = false;
+    const bool readable = m_tcp->waitReadable(timeoutMs, m_wakeFd, &woken);
+    if (woken) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(m_wakeFd, &count, sizeof count);
+    }
+    if (!readable)
         return nullptr;
     qsizetype capacity = 0;
     char *space = m_frames.prepareRead(capacity);
     m_frames.commitRead(m_tcp->readSome(space, capacity));
     return m_frames.next();
+}
+
+std::unique_ptr<TQorCommand> TQorClient::ReadBuffered() { return m_frames.next(); }
+
+void TQorClient::SendWire(const QByteArray &bytes)
+{
+    if (!m_tcp)
+        throw QorError(QStringLiteral("Not connected."));
+    if (!m_tcp->writeAll(bytes.constData(), size_t(bytes.size())))
+        throw QorError(m_tcp->lastError());
 }
 
 void TQorClient::SendNow(TQorCommand &command)
@@ -252,25 +314,81 @@ void TQorClient::tmMainTimer()
         }
         return;
     }
+    bool lost = false;
     try {
         const QString error = TakeLastError();
         if (!error.isEmpty()) {
             LogError(error);
-            // A reset, or a socket that reports the disconnected status (the
-            // server closed the connection), is a lost connection.
-            if (error.contains(QLatin1String("Connection reset by peer")) || (m_tcp && !m_tcp->isConnected()))
-                ConnectionLost(true);
+            // Only the socket decides: a server's text, whatever it says,
+            // never ends a healthy connection.
+            lost = m_tcp && !m_tcp->isConnected();
         }
     } catch (...) {
     }
+    ReportDroppedCommands();
+    if (lost) {
+        // What the server said before it went (a kick's reason) reaches the
+        // handlers before they hear of the lost connection.
+        while (std::unique_ptr<TQorCommand> command = m_inbound.Take())
+            DispatchGuarded(*command);
+        ConnectionLost(true);
+    } else {
+        DispatchReceived();
+    }
+    m_tmMain.start(Timings.TickMs);
+}
+
+void TQorClient::DispatchReceived()
+{
+    if (const int skipped = m_inbound.TakeSkipped()) {
+        try {
+            ShowLocalLine(QStringLiteral("%1 lines skipped").arg(skipped), QStringLiteral("QOR client"), mkError);
+        } catch (...) {
+        }
+    }
+    if (std::unique_ptr<TQorCommand> command = m_inbound.Take())
+        DispatchGuarded(*command);
+    else
+        return;
+    const int64_t receivedBy = m_clock->nowMs() - Timings.BacklogAgeMs;
+    for (int n = 0; n < kBacklogPerTick; ++n) {
+        std::unique_ptr<TQorCommand> command = m_inbound.TakeReceivedBy(receivedBy);
+        if (!command)
+            break;
+        DispatchGuarded(*command);
+    }
+}
+
+void TQorClient::ReportDropped(uint8_t code)
+{
+    std::lock_guard lock(m_droppedLock);
+    m_dropped.push_back(code);
+}
+
+void TQorClient::ReportDroppedCommands()
+{
+    std::vector<uint8_t> dropped;
+    {
+        std::lock_guard lock(m_droppedLock);
+        dropped.swap(m_dropped);
+    }
+    for (const uint8_t code : dropped) {
+        try {
+            if (OnCommandDropped)
+                OnCommandDropped(this, code, CommandLostText(code));
+        } catch (...) {
+        }
+    }
+}
+
+void TQorClient::DispatchGuarded(TQorCommand &command)
+{
     try {
-        if (std::unique_ptr<TQorCommand> command = m_inbound.Take())
-            Dispatch(*command);
+        Dispatch(command);
     } catch (const std::exception &e) {
         LogError(QString::fromLocal8Bit(e.what()));
     } catch (...) {
     }
-    m_tmMain.start(Timings.TickMs);
 }
 
 // --- Model ---------------------------------------------------------------------
@@ -300,6 +418,14 @@ void TQorClient::LeaveCurrentRoom(double stamp)
         OnRoomLeft(this, roomId, stamp);
 }
 
+QString TQorClient::DisconnectReason() const
+{
+    if (!ServerClosingText().isEmpty())
+        return ServerClosingText();
+    const QString socketError = m_tcp ? m_tcp->lastError() : QString();
+    return socketError.isEmpty() ? QString::fromLatin1(TcpSocket::ClosedGracefully) : socketError;
+}
+
 // --- Thread-safe values --------------------------------------------------------
 
 QString TQorClient::LastError() const
@@ -320,6 +446,21 @@ QString TQorClient::TakeLastError()
     QString text;
     text.swap(m_lastError);
     return text;
+}
+
+void TQorClient::SetLastConfirmedStamp(double stamp)
+{
+    std::lock_guard lock(m_confirmedLock);
+    m_lastConfirmedStamp.store(stamp);
+    m_confirmed.push_back(stamp);
+    if (m_confirmed.size() > size_t(kConfirmationsKept))
+        m_confirmed.pop_front();
+}
+
+bool TQorClient::WasConfirmed(double stamp) const
+{
+    std::lock_guard lock(m_confirmedLock);
+    return std::find(m_confirmed.rbegin(), m_confirmed.rend(), stamp) != m_confirmed.rend();
 }
 
 void TQorClient::LogError(const QString &text)

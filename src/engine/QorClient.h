@@ -18,6 +18,7 @@
 #include "engine/HttpClient.h"
 #include "engine/QorClientRoom.h"
 #include "engine/QorTimings.h"
+#include "engine/ReceivedQueue.h"
 #include "engine/TcpSocket.h"
 #include "profile/UserProfile.h"
 #include "protocol/QorCommand.h"
@@ -48,7 +49,11 @@ class TUserProfile;
 class CommandQueue {
 public:
     void Push(std::unique_ptr<TQorCommand> command);
+    // Appends every command of the batch, in order, under one lock.
+    void PushAll(std::vector<std::unique_ptr<TQorCommand>> &batch);
     std::unique_ptr<TQorCommand> Take(); // null when empty
+    // Every command, in order, under one lock.
+    std::deque<std::unique_ptr<TQorCommand>> TakeAll();
     bool ContainsCode(uint8_t code) const;
     int Count() const;
     void Clear();
@@ -79,9 +84,14 @@ public:
     void EnqueueRequest(std::unique_ptr<TQorCommand> command);
     bool IsPending(uint8_t code) const;
 
-    // Reader thread only.
+    // Reader thread only. ReadCommand waits at most timeoutMs for data and
+    // returns early (null) when Enqueue wakes the reader; ReadBuffered only
+    // frames what was already received.
     std::unique_ptr<TQorCommand> ReadCommand(int timeoutMs);
+    std::unique_ptr<TQorCommand> ReadBuffered();
     void SendNow(TQorCommand &command);
+    // Writes wire bytes of several commands in one go; throws QorError.
+    void SendWire(const QByteArray &bytes);
 
     // Main thread only.
     void Dispatch(TQorCommand &command);
@@ -244,6 +254,13 @@ public:
     QString GetUserName() const;
     // Releases the current room and raises OnRoomLeft (nothing without one).
     void LeaveCurrentRoom(double stamp);
+    // The server's last error text on this connection when nothing else came
+    // after it: why a server that then closed the connection closed it
+    // ("You were kicked from the server by admin"). Empty otherwise.
+    // Empty when this side closed the connection.
+    QString ServerClosingText() const { return m_closedHere ? QString() : m_serverClosingText; }
+    // Why the connection ended: ServerClosingText, else the socket's error.
+    QString DisconnectReason() const;
 
     // --- Own profile (QorClientProfile.cpp) --------------------------------
     // Sends the user's changed profile as SubmitUserInfo (ParamB = the
@@ -257,7 +274,15 @@ public:
     QString TakeLastError();
     bool StopRequested() const { return m_stopRequested.load(); }
     double LastConfirmedStamp() const { return m_lastConfirmedStamp.load(); }
-    void SetLastConfirmedStamp(double stamp) { m_lastConfirmedStamp.store(stamp); }
+    // Records a confirmation (reader thread): LastConfirmedStamp and the
+    // recent confirmations that WasConfirmed answers from.
+    void SetLastConfirmedStamp(double stamp);
+    // True when a confirmation named this stamp; a wait sees its own
+    // command's confirmation whatever was confirmed after it.
+    bool WasConfirmed(double stamp) const;
+    // Reader thread: a command was given up unconfirmed; the next tick
+    // raises OnCommandDropped for it.
+    void ReportDropped(uint8_t code);
     // Appends "[E] <date time>: <text>".
     void LogError(const QString &text);
     void LogLine(const QString &line);
@@ -267,7 +292,7 @@ public:
     void Work();
 
     // Queue and thread access for the reader thread and tests.
-    CommandQueue &InboundQueue() { return m_inbound; }
+    ReceivedQueue &InboundQueue() { return m_inbound; }
     CommandQueue &OutboundQueue() { return m_outbound; }
     TcpSocket *Tcp() const { return m_tcp.get(); }
     Clock &clock() const { return *m_clock; }
@@ -348,9 +373,19 @@ public:
     std::function<void(TQorClient *sender, const QString &text)> OnServerText;
     Notify OnGameSignal;
     Notify OnChatCleared;
+    // The server never confirmed one of the user's commands and the reader
+    // gave it up; text names what was lost ("Your caption could not be delivered").
+    std::function<void(TQorClient *sender, uint8_t code, const QString &text)> OnCommandDropped;
 
 private:
     void tmMainTimer();
+    // Dispatch with every exception swallowed (the tick's rule).
+    void DispatchGuarded(TQorCommand &command);
+    // Raises OnCommandDropped for what the reader gave up since the last tick.
+    void ReportDroppedCommands();
+    // The tick's ordinary dispatch: one command, then a backlog older than
+    // Timings.BacklogAgeMs, and first a line for chat lines the queue dropped.
+    void DispatchReceived();
     void ReleaseReaderThread();
     void tcpConnected();
     // The connection is gone (closed by either side): LoggedOn false, reader
@@ -391,6 +426,9 @@ private:
 
     // --- Discovery, logon and HTTP state ------------------------------------
     QString SettingsPath() const;
+    // Ends ResolveServer: releases the download and throws the five-line text.
+    [[noreturn]] void FailResolve(TQorGetHttpThread *download, const QString &url, const QString &eurl,
+                                  const QString &error);
     // One pass of the logon and logout waits: raises "User cancel", the
     // lost connection's text or the pending error.
     void CheckWait() const;
@@ -404,13 +442,22 @@ private:
     std::unique_ptr<TcpSocket> m_tcp;
     std::unique_ptr<TQorTcpThread> m_reader;
     bool m_lostReported = true; // no connection yet
+    QString m_serverClosingText;
+    bool m_closedHere = false; // Disconnect ended the connection
     int64_t m_tickCount = 0;
 
-    CommandQueue m_inbound;
+    // Wakes the reader's wait when a command is queued (an eventfd in its poll set).
+    void WakeReader();
+    int m_wakeFd = -1;
+    ReceivedQueue m_inbound;
     CommandQueue m_outbound;
     FrameReader m_frames; // reader thread only
     std::atomic<bool> m_stopRequested{false};
     std::atomic<double> m_lastConfirmedStamp{0.0};
+    std::mutex m_droppedLock;
+    std::vector<uint8_t> m_dropped; // codes given up, not yet reported
+    mutable std::mutex m_confirmedLock;
+    std::deque<double> m_confirmed; // the newest kConfirmationsKept stamps
     mutable std::mutex m_errorLock;
     QString m_lastError;
     mutable std::mutex m_logLock;
@@ -422,5 +469,10 @@ extern TQorClient *QorClient;
 
 // The error log keeps the newest lines only.
 constexpr int kErrorLogLines = 1000;
+// A tick dispatches at most this many backlog commands besides its own one.
+constexpr int kBacklogPerTick = 256;
+// Confirmations remembered for WasConfirmed: far more than can arrive
+// during one pass of a wait.
+constexpr int kConfirmationsKept = 1024;
 
 } // namespace qor

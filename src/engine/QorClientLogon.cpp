@@ -52,12 +52,19 @@ bool TQorClient::ResolveServer()
     const QString url = WebBaseUrl() + QStringLiteral("/qor/hostsa.txt");
     const QString eurl = EncodeSpaces(url);
     Host.clear();
+    // A stop left over from the last connection is no cancel of this wait;
+    // a StopReader during it is (the wizard's Exit).
+    m_stopRequested = false;
     TQorGetHttpThread *download = nullptr;
     try {
         download = LoadUrl(eurl, false, 1, kMaxHostsListBytes);
         do {
             m_clock->sleepMs(10);
             Work();
+            if (StopRequested()) {
+                ReleaseDownload(download);
+                throw QorError(QStringLiteral("User cancel"));
+            }
         } while (!DownloadDone(download));
         const QString error = DownloadError(download);
         if (!error.isEmpty())
@@ -74,28 +81,35 @@ bool TQorClient::ResolveServer()
             ServerVersion = *list.ServerVersion;
         ReleaseDownload(download);
         return list.HasLines;
+    } catch (const QorError &e) {
+        if (e.message() == QLatin1String("User cancel"))
+            throw;
+        FailResolve(download, url, eurl, e.message());
     } catch (const std::exception &e) {
-        if (download)
-            ReleaseDownload(download);
-        Host.clear();
-        const QString message = QStringLiteral("Error during reception server hostname\r"
-                                               "url: \"%1\"\r"
-                                               "eurl: \"%2\"\r"
-                                               "error msg: %3\r"
-                                               "maybe used incorrect proxy settings?")
-                                    .arg(url, eurl, QString::fromStdString(e.what()));
-        throw QorError(message);
+        FailResolve(download, url, eurl, QString::fromStdString(e.what()));
     }
+}
+
+void TQorClient::FailResolve(TQorGetHttpThread *download, const QString &url, const QString &eurl,
+                             const QString &error)
+{
+    if (download)
+        ReleaseDownload(download);
+    Host.clear();
+    throw QorError(QStringLiteral("Error during reception server hostname\r"
+                                  "url: \"%1\"\r"
+                                  "eurl: \"%2\"\r"
+                                  "error msg: %3\r"
+                                  "maybe used incorrect proxy settings?")
+                       .arg(url, eurl, error));
 }
 
 void TQorClient::CheckWait() const
 {
     if (StopRequested()) {
         // A lost connection stops the reader too; it is no cancel of the user's.
-        if (!IsConnected()) {
-            const QString error = m_tcp ? m_tcp->lastError() : QString();
-            throw QorError(error.isEmpty() ? QString::fromLatin1(TcpSocket::ClosedGracefully) : error);
-        }
+        if (!IsConnected())
+            throw QorError(DisconnectReason());
         throw QorError(QStringLiteral("User cancel"));
     }
     const QString error = LastError();
@@ -146,10 +160,10 @@ void TQorClient::Logout()
     Enqueue(std::move(command));
 
     const int64_t start = m_clock->nowMs();
-    while (LastConfirmedStamp() != stamp) {
+    while (!WasConfirmed(stamp)) {
         m_clock->sleepMs(50);
         Work();
-        if (LastConfirmedStamp() == stamp)
+        if (WasConfirmed(stamp))
             break;
         CheckWait();
         if (m_clock->nowMs() - start > Timings.LogonWaitMs)

@@ -9,6 +9,8 @@ namespace qor {
 
 void TQorClient::Dispatch(TQorCommand &command)
 {
+    if (!command.IsCode(uint8_t(ServerCode::ServerError)))
+        m_serverClosingText.clear();
     switch (ServerCode(command.Code())) {
     case ServerCode::LogonReply: HandleLogonReply(command); break;
     case ServerCode::ServerError: HandleServerError(command); break;
@@ -62,6 +64,7 @@ void TQorClient::HandleServerError(const TQorCommand &command)
         return;
     }
     LogError(text);
+    m_serverClosingText = text;
     // Makes the reader idle until the next tick, and fails a running logon or logout wait.
     SetLastError(text);
     const QString from = QStringLiteral("QOR server");

@@ -48,45 +48,67 @@ void TQorTcpThread::run()
 void TQorTcpThread::SendStep(int64_t elapsedMs)
 {
     const TQorTimings &t = m_client->Timings;
-    for (size_t i = m_pending.size(); i-- > 0;) {
-        PendingEntry &entry = m_pending[i];
+    m_out.resize(0);
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        PendingEntry &entry = *it;
         entry.TimeLeftMs -= elapsedMs;
-        if (entry.TimeLeftMs > 0)
+        if (entry.TimeLeftMs > 0) {
+            ++it;
             continue;
+        }
         entry.TimeLeftMs = t.ResendMs;
         if (--entry.ResendsLeft < 0) {
             m_client->LogLine(QStringLiteral("no confirmation on cmd:[%1]").arg(entry.Command->Code()));
-            m_pending.erase(m_pending.begin() + qsizetype(i));
-            m_pendingCount = int(m_pending.size());
+            m_client->ReportDropped(entry.Command->Code());
+            it = m_pending.erase(it);
         } else {
-            m_client->SendNow(*entry.Command);
+            entry.Command->AppendWire(m_out); // the same Stamp again
+            ++it;
         }
     }
-
-    if (std::unique_ptr<TQorCommand> command = m_client->OutboundQueue().Take()) {
-        TQorCommand &sent = *command;
+    for (std::unique_ptr<TQorCommand> &command : m_client->OutboundQueue().TakeAll()) {
+        command->AppendWire(m_out);
         m_pending.push_back({std::move(command), t.ResendMs, t.MaxResends});
-        m_pendingCount = int(m_pending.size());
-        m_client->SendNow(sent);
     }
+    m_pendingCount = int(m_pending.size());
+    if (!m_out.isEmpty())
+        m_client->SendWire(m_out);
 }
 
 void TQorTcpThread::ReceiveStep()
 {
-    std::unique_ptr<TQorCommand> command = m_client->ReadCommand(m_client->Timings.ReadWaitMs);
-    if (!command)
-        return;
-    if (!command->IsCode(uint8_t(ServerCode::Confirmation))) {
-        m_client->InboundQueue().Push(std::move(command));
+    // Every frame already received is handled in this pass; only the first
+    // read waits.
+    constexpr int kMaxFramesPerPass = 4096;
+    ReceivedQueue &inbound = m_client->InboundQueue();
+    if (inbound.Full()) {
+        // The main thread is far behind: the server waits (TCP holds the
+        // rest) rather than memory growing without bound.
+        m_client->clock().sleepMs(m_client->Timings.ReadWaitMs);
         return;
     }
-    const double confirmed = command->ConfirmedStamp();
-    for (size_t i = m_pending.size(); i-- > 0;) {
-        if (m_pending[i].Command->Stamp() == confirmed) {
-            m_client->SetLastConfirmedStamp(confirmed);
-            m_pending.erase(m_pending.begin() + qsizetype(i));
+    std::vector<std::unique_ptr<TQorCommand>> received;
+    std::unique_ptr<TQorCommand> command = m_client->ReadCommand(m_client->Timings.ReadWaitMs);
+    for (int n = 1; command; ++n) {
+        if (command->IsCode(uint8_t(ServerCode::Confirmation)))
+            Confirm(command->ConfirmedStamp());
+        else
+            received.push_back(std::move(command));
+        command = n < kMaxFramesPerPass ? m_client->ReadBuffered() : nullptr;
+    }
+    if (!received.empty())
+        inbound.PushAll(received, m_client->clock().nowMs());
+}
+
+void TQorTcpThread::Confirm(double stamp)
+{
+    // Stamps are unique; confirmations mostly come in sending order.
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (it->Command->Stamp() == stamp) {
+            m_client->SetLastConfirmedStamp(stamp);
+            m_pending.erase(it);
             m_pendingCount = int(m_pending.size());
-            break;
+            return;
         }
     }
 }

@@ -2,6 +2,8 @@
 // its pending list until the server confirms its Stamp (resending it after
 // TQorTimings::ResendMs, at most MaxResends times), frames received bytes and
 // queues every received command but confirmations for the main thread.
+// Each pass writes every due resend and every queued command in one send;
+// its wait for data ends as soon as a command is queued.
 //
 // It owns the pending list; the engine owns the thread and releases it from
 // the main thread (Terminate, then wait).
@@ -10,7 +12,9 @@
 #include "protocol/QorCommand.h"
 
 #include <QThread>
+#include <QByteArray>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -44,9 +48,12 @@ protected:
 private:
     void SendStep(int64_t elapsedMs);
     void ReceiveStep();
+    // Drops the pending entry with this stamp, if any, and records the confirmation.
+    void Confirm(double stamp);
 
     TQorClient *m_client;
-    std::vector<PendingEntry> m_pending;
+    std::deque<PendingEntry> m_pending; // oldest first
+    QByteArray m_out;                   // one pass's bytes to send
     std::atomic<bool> m_terminate{false};
     std::atomic<int64_t> m_passes{0};
     std::atomic<int> m_pendingCount{0};

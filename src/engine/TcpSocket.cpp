@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace qor {
@@ -98,13 +99,30 @@ void TcpSocket::connectTo(const QString &host, int port, int timeoutMs)
     throw QorError(error);
 }
 
-bool TcpSocket::waitReadable(int timeoutMs)
+void TcpSocket::setTimeouts(int readTimeoutMs, int sendTimeoutMs)
+{
+    const int fd = m_fd.load();
+    if (fd < 0)
+        return;
+    const auto apply = [fd](int option, int ms) {
+        timeval tv{};
+        if (ms > 0) {
+            tv.tv_sec = ms / 1000;
+            tv.tv_usec = (ms % 1000) * 1000;
+        }
+        setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+    };
+    apply(SO_RCVTIMEO, readTimeoutMs);
+    apply(SO_SNDTIMEO, sendTimeoutMs);
+}
+
+bool TcpSocket::waitReadable(int timeoutMs, int wakeFd, bool *woken)
 {
     const int fd = m_fd.load();
     if (fd < 0 || !m_connected)
         throw QorError(QStringLiteral("Not connected."));
-    pollfd p{fd, POLLIN, 0};
-    const int n = ::poll(&p, 1, timeoutMs);
+    pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int n = ::poll(p, wakeFd >= 0 ? 2 : 1, timeoutMs);
     if (n < 0) {
         if (errno == EINTR)
             return false;
@@ -112,7 +130,9 @@ bool TcpSocket::waitReadable(int timeoutMs)
         fail(text);
         throw QorError(text);
     }
-    return n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
+    if (woken)
+        *woken = wakeFd >= 0 && (p[1].revents & POLLIN);
+    return n > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
 }
 
 qsizetype TcpSocket::readSome(char *buffer, qsizetype capacity)
@@ -126,7 +146,9 @@ qsizetype TcpSocket::readSome(char *buffer, qsizetype capacity)
     while (n < 0 && errno == EINTR);
     if (n > 0)
         return n;
-    const QString text = n == 0 ? QString::fromLatin1(ClosedGracefully) : systemText(errno);
+    const QString text = n == 0                                   ? QString::fromLatin1(ClosedGracefully)
+                         : (errno == EAGAIN || errno == EWOULDBLOCK) ? QString::fromLatin1(ReadTimedOut)
+                                                                     : systemText(errno);
     fail(text);
     throw QorError(text);
 }
@@ -143,7 +165,7 @@ bool TcpSocket::writeAll(const char *data, size_t size)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail(systemText(errno));
+            fail(errno == EAGAIN || errno == EWOULDBLOCK ? QString::fromLatin1(SendTimedOut) : systemText(errno));
             return false;
         }
         data += n;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <thread>
 
 namespace qor {
@@ -43,6 +44,17 @@ TQorCommandHeader MakeHeader(ServerCode code)
 
 TQorCommand::TQorCommand() : m_header{} {}
 
+std::unique_ptr<TQorCommand> TQorCommand::WithPayloadRoom(qsizetype length)
+{
+    if (length <= 0)
+        return std::make_unique<TQorCommand>();
+    void *memory = ::operator new(sizeof(TQorCommand) + size_t(length));
+    auto *command = ::new (memory) TQorCommand();
+    command->m_inline = static_cast<uint8_t *>(memory) + sizeof(TQorCommand);
+    command->m_inlineCapacity = length;
+    return std::unique_ptr<TQorCommand>(command);
+}
+
 void TQorCommand::Clear()
 {
     m_header = TQorCommandHeader{};
@@ -69,43 +81,72 @@ void TQorCommand::SetPayload(const void *source)
         FreePayload();
         return;
     }
+    if (length <= m_inlineCapacity) {
+        if (source)
+            std::memcpy(m_inline, source, size_t(length));
+        else
+            std::memset(m_inline, 0, size_t(length));
+        m_payload = QByteArray();
+        m_inlineUsed = true;
+        m_inlineSize = length;
+        return;
+    }
+    m_inlineUsed = false;
+    m_inlineSize = 0;
     if (source)
         m_payload = QByteArray(static_cast<const char *>(source), length);
     else
         m_payload = QByteArray(length, '\0');
 }
 
-void TQorCommand::FreePayload() { m_payload = QByteArray(); }
+void TQorCommand::FreePayload()
+{
+    m_payload = QByteArray();
+    m_inlineUsed = false;
+    m_inlineSize = 0;
+}
 
 const uint8_t *TQorCommand::Payload() const
 {
+    if (m_inlineUsed)
+        return m_inlineSize > 0 ? m_inline : nullptr;
     return m_payload.isEmpty() ? nullptr : reinterpret_cast<const uint8_t *>(m_payload.constData());
 }
 
 void TQorCommand::Assign(const TQorCommand &other)
 {
+    if (&other == this)
+        return;
     std::memcpy(&m_header, &other.m_header, sizeof m_header);
     // The other's block may be shorter than its header claims (a header set
     // after the payload): never copy past what it holds.
-    if (other.m_payload.size() >= m_header.PayloadLength)
-        SetPayload(other.m_payload.isEmpty() ? nullptr : other.m_payload.constData());
+    const qsizetype held = other.PayloadSize();
+    if (held >= m_header.PayloadLength)
+        SetPayload(other.Payload());
     else {
-        QByteArray copy = other.m_payload;
+        QByteArray copy(reinterpret_cast<const char *>(other.Payload()), held);
         copy.resize(m_header.PayloadLength, '\0');
         SetPayload(copy.constData());
     }
 }
 
+void TQorCommand::AppendWire(QByteArray &out) const
+{
+    const qsizetype start = out.size();
+    out.resize(start + kHeaderSize + m_header.PayloadLength);
+    char *at = out.data() + start;
+    std::memcpy(at, &m_header, kHeaderSize);
+    const qsizetype n = qMin<qsizetype>(PayloadSize(), m_header.PayloadLength);
+    if (n > 0)
+        std::memcpy(at + kHeaderSize, Payload(), size_t(n));
+    if (n < m_header.PayloadLength)
+        std::memset(at + kHeaderSize + n, 0, size_t(m_header.PayloadLength - n));
+}
+
 const QByteArray &TQorCommand::BuildWire()
 {
-    m_wire.resize(kHeaderSize + m_header.PayloadLength);
-    char *out = m_wire.data();
-    std::memcpy(out, &m_header, kHeaderSize);
-    const qsizetype n = qMin<qsizetype>(m_payload.size(), m_header.PayloadLength);
-    if (n > 0)
-        std::memcpy(out + kHeaderSize, m_payload.constData(), size_t(n));
-    if (n < m_header.PayloadLength)
-        std::memset(out + kHeaderSize + n, 0, size_t(m_header.PayloadLength - n));
+    m_wire.resize(0); // keeps the block for the next build
+    AppendWire(m_wire);
     return m_wire;
 }
 

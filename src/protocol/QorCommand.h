@@ -59,6 +59,12 @@ public:
     TQorCommand(const TQorCommand &) = delete;
     TQorCommand &operator=(const TQorCommand &) = delete;
 
+    // A command with room for a payload of `length` bytes in its own
+    // allocation: a received frame costs one allocation, not two.
+    static std::unique_ptr<TQorCommand> WithPayloadRoom(qsizetype length);
+    static void *operator new(size_t size) { return ::operator new(size); }
+    static void operator delete(void *memory) { ::operator delete(memory); }
+
     void Clear();
     void SetHeader(const TQorCommandHeader &header, bool stamp);
     // Pauses at least a millisecond first, so two stamps taken one after the
@@ -85,11 +91,14 @@ public:
 
     // The payload held (its size is the PayloadLength in force when it was set).
     const uint8_t *Payload() const;
-    qsizetype PayloadSize() const { return m_payload.size(); }
+    qsizetype PayloadSize() const { return m_inlineUsed ? m_inlineSize : m_payload.size(); }
     PayloadReader Reader() const { return PayloadReader(Payload(), PayloadSize()); }
 
     const QByteArray &BuildWire();
     const QByteArray &Wire() const { return m_wire; }
+    // Appends the header and PayloadLength bytes of payload (zeros past what
+    // is held): several commands go out in one write.
+    void AppendWire(QByteArray &out) const;
     bool WriteTo(ByteSink &connection);
     // Parses one command at the stream's position. False when the bytes are
     // not yet complete: with fewer than 40 the position is unchanged, with a
@@ -98,7 +107,11 @@ public:
 
 private:
     TQorCommandHeader m_header;
-    QByteArray m_payload;
+    QByteArray m_payload;          // a payload that does not fit the room
+    uint8_t *m_inline = nullptr;   // the room allocated with the command
+    qsizetype m_inlineCapacity = 0;
+    qsizetype m_inlineSize = 0;
+    bool m_inlineUsed = false;     // the payload is in the room
     QByteArray m_wire;
 };
 

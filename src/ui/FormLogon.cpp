@@ -139,6 +139,10 @@ void TFormLogon::RestartWizard()
         lStep1->setText(QStringLiteral("Disconnected"));
         lStep0->setText(QStringLiteral("Disconnected"));
         btReconnect->setVisible(!FLastLogonName.isEmpty());
+        // Why the server closed the connection ("You were kicked ...").
+        const QString reason = QorClient->ServerClosingText();
+        if (!reason.isEmpty())
+            lStep1Descr->setText(reason);
     }
     show();
 }

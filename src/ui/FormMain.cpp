@@ -217,6 +217,9 @@ void TFormMain::HookEngineEvents()
     c.OnMessage = [this](TQorClient *, uint8_t kind, int32_t roomId, const QString &from, const QString &text,
                          TQorMessage *message) { AddChatMessage(kind, message, text, from, roomId); };
     c.OnChatCleared = [this](TQorClient *) { RenderChatHistory(); };
+    c.OnCommandDropped = [this](TQorClient *, uint8_t, const QString &text) {
+        FClient->ShowLocalLine(text, QStringLiteral("QOR client"), mkError);
+    };
     c.OnGameState = [this](TQorClient *, int32_t roomId, double) { OnGameStateChanged(roomId); };
     c.OnCaptionAccepted = [this](TQorClient *, int32_t, int32_t, int32_t) { OnCaptionAcceptedEvent(); };
     c.OnCaptionRetracted = [this](TQorClient *, int32_t, int32_t) { OnCaptionRetractedEvent(); };
@@ -256,6 +259,7 @@ void TFormMain::UnhookEngineEvents()
     retire(c.OnRoomUsers);
     retire(c.OnMessage);
     retire(c.OnChatCleared);
+    retire(c.OnCommandDropped);
     retire(c.OnGameState);
     retire(c.OnCaptionAccepted);
     retire(c.OnCaptionRetracted);

@@ -5,6 +5,7 @@
 #include "app/WindowHooks.h"
 #include "ui/FormLogonActionButton.h"
 #include "ui/FormMain.h"
+#include "protocol/QorRecords.h"
 #include "ui/formlogon_fixture.h"
 
 #include <QAction>
@@ -87,6 +88,28 @@ TEST_F(ProgramHandOver, LostConnectionBringsTheWizardBackSayingDisconnected)
     EXPECT_EQ(http.hits("/qor/hostsa.txt"), 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(main.isNull());
+}
+
+TEST_F(ProgramHandOver, AKickShowsTheServersReasonOnTheDisconnectedPage)
+{
+    startWizard();
+    logOn();
+    QPointer<TFormMain> main = qobject_cast<TFormMain *>(wizard->MainWindow());
+    ASSERT_FALSE(main.isNull());
+    const QString kicked = QStringLiteral("You were kicked from the server by admin");
+    peer.send(serverFrame(ServerCode::ServerError, MakeCountedText(kicked)));
+    peer.close();
+    ASSERT_TRUE(waitUntil([&] { return wizard->isVisible(); }));
+    EXPECT_EQ(wizard->lStep1->text(), "Disconnected");
+    EXPECT_EQ(wizard->lStep1Descr->text(), kicked);
+
+    // Going back by choice names no reason.
+    logOn();
+    main = qobject_cast<TFormMain *>(wizard->MainWindow());
+    ASSERT_FALSE(main.isNull());
+    main->aBack->trigger();
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_NE(wizard->lStep1Descr->text(), kicked);
 }
 
 } // namespace

@@ -118,6 +118,52 @@ TEST_F(CliRun, LostConnectionExitsWithItsText)
     EXPECT_TRUE(eventNames().contains("OnDisconnected"));
 }
 
+TEST_F(CliRun, AKickExitsWithTheServersReason)
+{
+    start(serverArgs(), ":wait 10000\n");
+    logOn();
+    ASSERT_TRUE(waitForOutput("\"OnLogon\""));
+    peer.send(serverFrame(ServerCode::ServerError, MakeCountedText("You were kicked from the server by admin")));
+    peer.close();
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(stderrText.trimmed(), "You were kicked from the server by admin");
+    const QStringList names = eventNames();
+    ASSERT_TRUE(names.contains("OnMessage") && names.contains("OnDisconnected"));
+    EXPECT_LT(names.indexOf("OnMessage"), names.indexOf("OnDisconnected"));
+}
+
+TEST_F(CliRun, ACommandTheServerNeverConfirmsIsReportedAndFailsTheRun)
+{
+    start(serverArgs() << "--timings" << "resend=200,max_resends=1", "hello\n");
+    logOn();
+    auto chat = next();
+    ASSERT_NE(chat, nullptr);
+    EXPECT_TRUE(chat->IsCode(uint8_t(ClientCode::SendChat)));
+    auto again = next(); // the one resend, not confirmed either
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Stamp(), chat->Stamp());
+    auto logout = next();
+    ASSERT_NE(logout, nullptr);
+    EXPECT_TRUE(logout->IsCode(uint8_t(ClientCode::Logout)));
+    peer.confirm(logout->Stamp());
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(stderrText.trimmed(), "Your message could not be delivered");
+    const QJsonObject dropped = event("OnCommandDropped");
+    EXPECT_EQ(dropped.value("code").toInt(), int(ClientCode::SendChat));
+    EXPECT_EQ(dropped.value("text").toString(), "Your message could not be delivered");
+}
+
+TEST_F(CliRun, ALogoutTheServerNeverConfirmsFailsTheRun)
+{
+    start(serverArgs() << "--timings" << "logon_wait=2000", "");
+    logOn();
+    auto logout = next();
+    ASSERT_NE(logout, nullptr);
+    EXPECT_TRUE(logout->IsCode(uint8_t(ClientCode::Logout)));
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(stderrText.trimmed(), "Logout reply timeout");
+}
+
 TEST_F(CliRun, TheServerComesFromTheHostsList)
 {
     HttpTestServer web;

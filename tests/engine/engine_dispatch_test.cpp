@@ -143,11 +143,7 @@ TEST_F(EngineDispatch, ServerClosingMidFrameIsALostConnection)
     for (bool reset : {false, true}) {
         SCOPED_TRACE(reset ? "reset" : "close");
         LoopbackPeer server;
-        events.entries.clear();
-        client.Port = server.port();
-        client.Connect(QStringLiteral("127.0.0.1"));
-        ASSERT_TRUE(server.accept());
-        client.StartReader();
+        connectAndStart(server);
         client.LoggedOn = true;
         enterRoom(7);
         events.entries.clear();

@@ -19,11 +19,13 @@ protected:
         client.Timings.ReadWaitMs = 10;
     }
 
-    void connectAndStart()
+    void connectAndStart() { connectAndStart(peer); }
+    // The same with another scripted server (a further connection).
+    void connectAndStart(LoopbackPeer &server)
     {
-        client.Port = peer.port();
+        client.Port = server.port();
         client.Connect(QStringLiteral("127.0.0.1"));
-        ASSERT_TRUE(peer.accept());
+        ASSERT_TRUE(server.accept());
         client.StartReader();
         events.entries.clear();
     }

@@ -109,9 +109,46 @@ TEST_F(EngineReader, UnconfirmedCommandIsSentElevenTimesThenDropped)
 
     ASSERT_TRUE(waitUntil([&] { return client.PendingCount() == 0; }));
     EXPECT_TRUE(client.ErrorLog().contains("no confirmation on cmd:[5]"));
+    ASSERT_TRUE(waitUntil([&] { return events.has("CommandDropped"); }));
+    EXPECT_EQ(events.lines(), QStringList{"CommandDropped 5 Your away status could not be delivered"});
     clock.advance(client.Timings.ResendMs);
     waitPasses(3);
     EXPECT_FALSE(peer.readFrame(0));
+}
+
+TEST_F(EngineReader, EachDroppedCommandIsReportedOnceWithWhatWasLost)
+{
+    client.Timings.MaxResends = 0; // given up one interval after the first send
+    connectAndStart();
+    const std::pair<ClientCode, QString> cases[] = {
+        {ClientCode::SendCaption, "Your caption could not be delivered"},
+        {ClientCode::SendChat, "Your message could not be delivered"},
+        {ClientCode::SendVote, "Your vote could not be delivered"},
+        {ClientCode::JoinRoom, "Your request to join the room could not be delivered"},
+        {ClientCode::Kick, "Your administrator command could not be delivered"},
+    };
+    QStringList expected;
+    for (const auto &[code, text] : cases) {
+        client.Enqueue(clientCommand(code));
+        ASSERT_TRUE(peer.readFrame());
+        expected << QStringLiteral("CommandDropped %1 %2").arg(uint8_t(code)).arg(text);
+    }
+    // A confirmed command is not reported.
+    client.Enqueue(clientCommand(ClientCode::Uptime));
+    auto confirmed = peer.readFrame();
+    ASSERT_TRUE(confirmed);
+    ASSERT_TRUE(peer.confirm(confirmed->Stamp()));
+    ASSERT_TRUE(waitUntil([&] { return client.PendingCount() == int(std::size(cases)); }));
+
+    clock.advance(client.Timings.ResendMs);
+    ASSERT_TRUE(waitUntil([&] { return events.entries.size() == std::size(cases); }));
+    waitPasses(3);
+    pumpEvents(20);
+    QStringList reported = events.lines();
+    reported.sort();
+    expected.sort();
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(client.PendingCount(), 0);
 }
 
 TEST_F(EngineReader, StopReaderKeepsOutboundCommandsQueued)

@@ -171,6 +171,35 @@ TEST_F(LogonResolve, AHostsListOverSixtyFourKilobytesIsRefused)
     EXPECT_EQ(client.Host, "game.example.org");
 }
 
+TEST_F(LogonResolve, StopDuringTheWaitCancelsIt)
+{
+    // Longer than the test would wait before a stop ends the wait.
+    client.Timings.HttpStallMs = 5000;
+    server.stall("/qor/hostsa.txt");
+    client.OnWork = [this](QObject *, int, int64_t) {
+        if (++workPulses == 3)
+            client.StopReader(); // the wizard's Exit
+    };
+    try {
+        client.ResolveServer();
+        FAIL() << "no error";
+    } catch (const QorError &e) {
+        EXPECT_EQ(e.message(), "User cancel");
+    }
+    EXPECT_EQ(workPulses, 3);
+    EXPECT_EQ(client.DownloadCount(), 0);
+    EXPECT_TRUE(client.Host.isEmpty());
+}
+
+TEST_F(LogonResolve, AStopBeforeTheWaitDoesNotCancelIt)
+{
+    // A lost connection leaves the reader stopped; the wizard then looks up the server again.
+    server.answer("/qor/hostsa.txt", "game.example.org:7080\r\n");
+    client.StopReader();
+    ASSERT_TRUE(client.ResolveServer());
+    EXPECT_EQ(client.Host, "game.example.org");
+}
+
 TEST_F(LogonResolve, UnreachableWebServerRaises)
 {
     int port = 0;

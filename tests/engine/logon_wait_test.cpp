@@ -190,6 +190,35 @@ TEST_F(LogonWait, LogoutWaitsForItsConfirmation)
     EXPECT_TRUE(client.IsConnected());
 }
 
+TEST_F(LogonWait, LogoutSeesItsConfirmationWhenAnotherFollowsAtOnce)
+{
+    connectAndStart();
+    serveLogons();
+    client.Logon("bob", "pw", 1);
+    client.Enqueue(clientCommand(ClientCode::Uptime));
+    auto uptime = peer.readFrame();
+    ASSERT_TRUE(uptime);
+    const auto confirmation = [](double stamp) {
+        TQorCommandHeader h = MakeHeader(ServerCode::Confirmation);
+        h.ConfirmedStamp = stamp;
+        TQorCommand c;
+        c.SetHeader(h, false);
+        return c.BuildWire();
+    };
+    client.OnWork = [&](QObject *, int, int64_t) {
+        ++pulses;
+        QCoreApplication::processEvents();
+        // The logout's confirmation and, in the same read, an older command's.
+        if (auto frame = peer.readFrame(0); frame && frame->IsCode(uint8_t(ClientCode::Logout)))
+            peer.send(confirmation(frame->Stamp()) + confirmation(uptime->Stamp()));
+        clock.advance(1000);
+    };
+    client.Logout();
+    EXPECT_FALSE(client.LoggedOn);
+    EXPECT_TRUE(client.WasConfirmed(uptime->Stamp()));
+    EXPECT_EQ(client.LastConfirmedStamp(), uptime->Stamp());
+}
+
 TEST_F(LogonWait, UnconfirmedLogoutEndsWithTheTimeout)
 {
     connectAndStart();

@@ -63,6 +63,9 @@ public:
         client.OnWhereis = [this](TQorClient *, const TQorCommand *) { add("Whereis"); };
         client.OnUserIp = [this](TQorClient *, const TQorCommand *) { add("UserIp"); };
         client.OnServerText = [this](TQorClient *, const QString &text) { add("ServerText " + text); };
+        client.OnCommandDropped = [this](TQorClient *, uint8_t code, const QString &text) {
+            add(QStringLiteral("CommandDropped %1 %2").arg(code).arg(text));
+        };
     }
 
     QStringList lines() const

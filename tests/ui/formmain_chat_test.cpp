@@ -226,3 +226,18 @@ TEST_F(FormMainFixture, CtrlHomeAndCtrlEndScrollTheChatFromTheInputLine)
     expectCtrlHomeAndEndScrollTheChat(form->eMessage);
     EXPECT_EQ(form->eMessage->cursorPosition(), 2); // the line keeps its caret
 }
+
+TEST_F(FormMainFixture, ALineTheServerNeverConfirmsIsReportedInTheChat)
+{
+    client.Timings.MaxResends = 0; // given up one interval after the first send
+    openWindow();
+    enterGarden();
+    client.SendMessage(QStringLiteral("hello all"), 5);
+    auto sent = peer.readFrame();
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(sent->IsCode(uint8_t(ClientCode::SendChat)));
+    clock.advance(client.Timings.ResendMs);
+    ASSERT_TRUE(waitUntil([&] { return form->mMessages->toPlainText().contains("could not be delivered"); }));
+    EXPECT_TRUE(form->mMessages->toPlainText().endsWith("Your message could not be delivered"))
+        << form->mMessages->toPlainText().toStdString();
+}
