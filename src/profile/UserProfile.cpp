@@ -164,6 +164,7 @@ void TUserProfile::Load(const QString &fileName)
     ShowSendButton = ini.readBool("GUI", "show_send_button", false);
     AutoHeightGameArea = ini.readBool("GUI", "auto_height_game_area", true);
     AutoJumpCaret = ini.readBool("GUI", "auto_jump_caret", true);
+    ChatHistoryLines = std::max(1, ini.readInteger("GUI", "chat_history_lines", kDefaultChatHistoryLines));
 
     WebHost = ini.readString("MAIN", "web_host", kDefaultWebHost);
     if (WebHost.isEmpty())

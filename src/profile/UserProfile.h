@@ -90,6 +90,11 @@ public:
     bool ShowSendButton = false;
     bool AutoHeightGameArea = true;
     bool AutoJumpCaret = true;
+    // The newest chat lines kept per room (the lobby too) and shown in the
+    // chat view; older ones are dropped, so a long session stays bounded.
+    // From [GUI] "chat_history_lines"; read only, like WebHost.
+    static constexpr int kDefaultChatHistoryLines = 2000;
+    int ChatHistoryLines = kDefaultChatHistoryLines; // at least 1
     int MusicVolume = 255; // 0..255
     int SoundVolume = 255; // 0..255
     bool MuteMusic = false;
