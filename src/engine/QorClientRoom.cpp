@@ -47,7 +47,15 @@ TQorMessage *TQorClientRoom::AddMessage(const QString &from, const QString &to, 
     message->FromId = fromId;
     message->Kind = kind;
     Messages.push_back(std::move(message));
+    for (const size_t limit = size_t(MessageLimit()); Messages.size() > limit;)
+        Messages.pop_front();
     return Messages.back().get();
+}
+
+int TQorClientRoom::MessageLimit() const
+{
+    const TUserProfile *profile = Client ? Client->ActiveProfile() : nullptr;
+    return std::max(1, profile ? profile->ChatHistoryLines : TUserProfile::kDefaultChatHistoryLines);
 }
 
 void TQorClientRoom::ClearMessages() { Messages.clear(); }

@@ -12,6 +12,7 @@
 #include "protocol/QorRecords.h"
 
 #include <QString>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -42,12 +43,15 @@ public:
 
     // --- Chat lines ----------------------------------------------------------
     // The time is shifted by (server bias - local bias) minutes, so a
-    // server's Stamp shows in local time.
+    // server's Stamp shows in local time. Only the newest MessageLimit()
+    // lines stay; the oldest beyond it are deleted.
     TQorMessage *AddMessage(const QString &from, const QString &to, double time, int32_t fromId, uint8_t kind,
                             const QString &text);
     void ClearMessages();
     int MessageCount() const { return int(Messages.size()); }
     TQorMessage *GetMessage(int index) const { return Messages.at(size_t(index)).get(); }
+    // The profile's chat history length (its default without a client).
+    int MessageLimit() const;
 
     // --- Users (arrival order; duplicates are kept) ------------------------
     void AddUser(const TUserListEntry &entry);
@@ -99,7 +103,7 @@ public:
     TGameRecord Game{};
     TQorClient *Client = nullptr; // not owned
     bool IsLobby = false;
-    std::vector<std::unique_ptr<TQorMessage>> Messages; // oldest first
+    std::deque<std::unique_ptr<TQorMessage>> Messages; // oldest first
     std::vector<TUserListEntry> Users;
     bool UsersLoaded = false; // only ever set on the current room
     std::vector<std::unique_ptr<TQorCaption>> Captions;

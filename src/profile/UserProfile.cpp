@@ -165,6 +165,7 @@ void TUserProfile::Load(const QString &fileName)
     AutoHeightGameArea = ini.readBool("GUI", "auto_height_game_area", true);
     AutoJumpCaret = ini.readBool("GUI", "auto_jump_caret", true);
     AttentionCue = ini.readBool("GUI", "attention_cue", true);
+    ChatHistoryLines = std::max(1, ini.readInteger("GUI", "chat_history_lines", kDefaultChatHistoryLines));
 
     WebHost = ini.readString("MAIN", "web_host", kDefaultWebHost);
     if (WebHost.isEmpty())

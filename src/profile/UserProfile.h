@@ -93,6 +93,11 @@ public:
     // Caption entry or voting opening while the window is in the background
     // asks for attention (taskbar) with a short cue.
     bool AttentionCue = true;
+    // The newest chat lines kept per room (the lobby too) and shown in the
+    // chat view; older ones are dropped, so a long session stays bounded.
+    // From [GUI] "chat_history_lines"; read only, like WebHost.
+    static constexpr int kDefaultChatHistoryLines = 2000;
+    int ChatHistoryLines = kDefaultChatHistoryLines; // at least 1
     int MusicVolume = 255; // 0..255
     int SoundVolume = 255; // 0..255
     bool MuteMusic = false;

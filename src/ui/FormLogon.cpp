@@ -252,6 +252,7 @@ void TFormLogon::LogonDone(const QString &text, const QString &staffMessage)
 
 void TFormLogon::ShowNeedUpdate()
 {
+    BuildNeedUpdatePictures();
     const double version = QorClient ? QorClient->ClientVersion : 0.0;
     lUpdTextEnd->setText(QString::asprintf("to download the latest version %.1f.", version));
     pcSteps->setCurrentWidget(tsNeedUpdate);

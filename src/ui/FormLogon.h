@@ -87,6 +87,8 @@ private:
     QWidget *BuildStep1();
     QWidget *BuildStep2();
     QWidget *BuildNeedUpdate();
+    // The new-version page's pictures, drawn when the page is first shown.
+    void BuildNeedUpdatePictures();
     void BuildActions();
     void ApplySkin();
 

@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 namespace qor {
 
@@ -48,9 +49,26 @@ void drawQuill(QPainter &p, QPointF nib, qreal length)
     p.restore();
 }
 
+QPixmap drawLogo(QSize size);
+
 } // namespace
 
 QPixmap formLogonLogo(QSize size)
+{
+    // Every page title shows it, and the wizard is built again for each
+    // logon: it is drawn once per size and then shared.
+    const QString key = QStringLiteral("qor-logon-logo-%1x%2").arg(size.width()).arg(size.height());
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    const QPixmap drawn = drawLogo(size);
+    QPixmapCache::insert(key, drawn);
+    return drawn;
+}
+
+namespace {
+
+QPixmap drawLogo(QSize size)
 {
     QPixmap pixmap = transparentPixmap(size);
     QPainter p(&pixmap);
@@ -81,6 +99,8 @@ QPixmap formLogonLogo(QSize size)
     drawQuill(p, QPointF(r.width() * 0.5, r.height() * 0.92), r.width() * 0.5);
     return pixmap;
 }
+
+} // namespace
 
 QIcon formLogonArrowIcon()
 {

@@ -12,6 +12,7 @@ class QIcon;
 
 namespace qor {
 
+// The logo at `size`, drawn on first use and then taken from the pixmap cache.
 QPixmap formLogonLogo(QSize size);
 QIcon formLogonArrowIcon();
 // The login page's picture: a framed round picture with captions about it.

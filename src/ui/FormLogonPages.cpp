@@ -350,22 +350,7 @@ QWidget *TFormLogon::BuildNeedUpdate()
     Panel1 = new QWidget(page);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedSize(kAnimationPanelSize);
-    auto picture = [this](const char *name, const QPixmap &pixmap, QPoint leftTop) {
-        auto *label = new QLabel(Panel1);
-        label->setObjectName(QLatin1String(name));
-        label->setPixmap(pixmap);
-        label->setAttribute(Qt::WA_TranslucentBackground);
-        label->resize(pixmap.size());
-        label->move(leftTop);
-        return label;
-    };
-    Image4 = picture("Image4", formLogonBrowserPicture(url), QPoint(0, 0));
-    Image3 = picture("Image3", formLogonLogo(QSize(48, 48)), QPoint(20, 180));
-    Image1 = picture("Image1", formLogonClickPicture(), QPoint(290, 48));
-    Image6 = picture("Image6", formLogonProgressPicture(), QPoint(196, 110));
-    Image5 = picture("Image5", formLogonPackagePicture(), QPoint(292, 200));
-    Image2 = picture("Image2", formLogonPointerPicture(), QPoint(20, 62));
-    Image2->raise();
+    // The pictures are drawn when the page is first shown (rarely).
 
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 10);
@@ -381,6 +366,29 @@ QWidget *TFormLogon::BuildNeedUpdate()
     body->addStretch(1);
     layout->addLayout(body, 1);
     return page;
+}
+
+void TFormLogon::BuildNeedUpdatePictures()
+{
+    if (Image1)
+        return;
+    auto picture = [this](const char *name, const QPixmap &pixmap, QPoint leftTop) {
+        auto *label = new QLabel(Panel1);
+        label->setObjectName(QLatin1String(name));
+        label->setPixmap(pixmap);
+        label->setAttribute(Qt::WA_TranslucentBackground);
+        label->resize(pixmap.size());
+        label->move(leftTop);
+        label->show();
+        return label;
+    };
+    Image4 = picture("Image4", formLogonBrowserPicture(DownloadUrl()), QPoint(0, 0));
+    Image3 = picture("Image3", formLogonLogo(QSize(48, 48)), QPoint(20, 180));
+    Image1 = picture("Image1", formLogonClickPicture(), QPoint(290, 48));
+    Image6 = picture("Image6", formLogonProgressPicture(), QPoint(196, 110));
+    Image5 = picture("Image5", formLogonPackagePicture(), QPoint(292, 200));
+    Image2 = picture("Image2", formLogonPointerPicture(), QPoint(20, 62));
+    Image2->raise();
 }
 
 void TFormLogon::ApplySkin()

@@ -299,7 +299,6 @@ void TFormMain::FormCreate()
         if (state != Qt::ApplicationActive)
             ApplyAlwaysOnTop();
     });
-    StartSound();
     StoreListColumns(false);
     FBusy = false;
     tmIface->start();
@@ -308,8 +307,9 @@ void TFormMain::FormCreate()
 
 void TFormMain::StartSound()
 {
-    if (!FSounds)
+    if (!FSounds || FSoundStarted)
         return;
+    FSoundStarted = true;
     const QString folder = FClient->ProgramFolder;
     try {
         FSounds->InitSound(uintptr_t(winId()), false);
@@ -331,7 +331,22 @@ void TFormMain::StartSound()
         QTimer::singleShot(0, this, [this, packErrors] { ReportError(packErrors.join(u'\n')); });
     SyncMusicPacks(*FProfile, *FSounds);
     AddNewMusicPackTracks(*FProfile, *FSounds);
+    if (FOptionsApplied)
+        ApplySoundOptions(); // the options came first; the playlist follows the packs found now
     PlayEffect(QStringLiteral("intro_voice.mp3"));
+}
+
+bool TFormMain::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The audio output takes a while to open: the window shows first.
+    const bool painted = event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest;
+    if (painted && !FSoundStarted && FSounds)
+        QTimer::singleShot(0, this, [this] {
+            if (!FClosed)
+                StartSound();
+        });
+    return handled;
 }
 
 void TFormMain::showEvent(QShowEvent *event)
@@ -367,6 +382,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
     if (HideWizard)
         HideWizard();
     if (!FCloseToLogon && FSounds) {
+        StartSound(); // the farewell comes from the packs it opens
         try {
             FSounds->StopAll();
             FSounds->ReinitSound(uintptr_t(winId()));
@@ -404,6 +420,7 @@ TSound *TFormMain::PlayEffect(const QString &name)
 {
     if (!FSounds)
         return nullptr;
+    StartSound();
     try {
         return FSounds->Play(name, scEffect, false, -1);
     } catch (const std::exception &e) {
@@ -416,6 +433,7 @@ void TFormMain::QueueEffect(const QString &name)
 {
     if (!FSounds)
         return;
+    StartSound();
     try {
         FSounds->Queue(name, scEffect, false, -1);
     } catch (const std::exception &e) {

@@ -176,6 +176,7 @@ class TFormMain : public QWidget
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
   private:
     // Creation (FormMain.cpp) and building of each panel.
@@ -188,7 +189,10 @@ class TFormMain : public QWidget
     void BuildChat();        // FormMainChat.cpp
     void BuildUsers();       // FormMainUsers.cpp
     void ApplyBuiltInSkin(); // FormMainSkin.cpp
+    // Opens the audio output and the packs and plays the greeting: after the
+    // first paint, or earlier when an effect is asked for first.
     void StartSound();
+    void ApplySoundOptions();
     // Fills the calls the creator left empty with the real dialogs and the
     // engine's downloads (FormMainDialogs.cpp).
     void InstallDefaultHooks();
@@ -324,6 +328,7 @@ class TFormMain : public QWidget
     bool FTitlePressed = false;   // the left button went down on the title area
     QPoint FTitlePressAt;         // where, in global coordinates
     bool FSizeRestored = false;   // the Tag of bFormSize
+    bool FSoundStarted = false;
 
     // Game panel state.
     DownloadHandle FPictureDownload = nullptr;

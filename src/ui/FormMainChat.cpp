@@ -21,6 +21,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qor
 {
 
@@ -60,6 +62,89 @@ bool isWebUrl(const QUrl &url)
     return url.scheme() == u"http" || url.scheme() == u"https";
 }
 
+// Appends one line at the cursor, which stays at the document's end; lines
+// of a room the user is not in are left out.
+void appendChatLine(QTextCursor &cursor, const TUserProfile &p, const FormMainDialogs &dialogs, uint8_t kind,
+                    TQorMessage *message, const QString &text, QString sender, bool inRoom)
+{
+    if (sender == u"server")
+        sender = QStringLiteral("QOR server");
+    QString shown;
+    QColor color;
+    bool bold = p.ChatFont.Style.Contains(fsBold), italic = p.ChatFont.Style.Contains(fsItalic);
+    bool show = true;
+    switch (kind) {
+    case mkSystem:
+    case mkNotice:
+    case mkBroadcast:
+        shown = message ? message->DisplayText() : QStringLiteral("[%1] %2").arg(sender, text);
+        color =
+            ColorToQColor(shown.contains(u"*** Joins:") || shown.contains(u"*** Leave:") ? p.JoinLeaveColor
+                                                                                         : p.ServerColor);
+        break;
+    case mkRoom:
+        show = inRoom;
+        shown = message ? message->DisplayText() : QStringLiteral("<%1> %2").arg(sender, text);
+        color = ColorToQColor(p.ChatFont.Color);
+        break;
+    case mkPrivate:
+        shown = message ? message->DisplayText() : QStringLiteral("*MSG* <%1> %2").arg(sender, text);
+        color = ColorToQColor(sender == u"self" ? p.PrivateToColor : p.PrivateFromColor);
+        break;
+    case mkAction:
+        show = inRoom;
+        shown = message ? message->DisplayText() : QStringLiteral("* %1 %2").arg(sender, text);
+        color = ColorToQColor(p.MeColor);
+        italic = italic || p.MeItalic;
+        break;
+    case mkError:
+        shown = message ? message->DisplayText() : QStringLiteral("[%1] %2").arg(sender, text);
+        color = ColorToQColor(p.ErrorsColor);
+        if (dialogs.UserInfoError)
+            dialogs.UserInfoError(shown);
+        break;
+    case mkLocal:
+        shown = text;
+        color = ColorToQColor(p.ServerColor);
+        bold = bold || text.startsWith(u'/');
+        break;
+    default:
+        show = false;
+        break;
+    }
+    if (!show)
+        return;
+    QTextCharFormat format;
+    format.setFontFamilies({p.ChatFont.Name.isEmpty() ? QStringLiteral("Arial") : p.ChatFont.Name});
+    format.setFontPointSize(p.ChatFont.Size > 0 ? p.ChatFont.Size : 10);
+    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(italic);
+    format.setFontUnderline(p.ChatFont.Style.Contains(fsUnderline));
+    format.setFontStrikeOut(p.ChatFont.Style.Contains(fsStrikeOut));
+    format.setForeground(color);
+    if (!cursor.document()->isEmpty())
+        cursor.insertBlock();
+    // Plain text pieces and links, never markup.
+    qsizetype at = 0;
+    auto matches = linkPattern().globalMatch(shown);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch m = matches.next();
+        cursor.insertText(shown.mid(at, m.capturedStart() - at), format);
+        QString address = m.captured();
+        while (!address.isEmpty() && QStringLiteral(".,;:!?)]").contains(address.back()))
+            address.chop(1);
+        QTextCharFormat link = format;
+        link.setAnchor(true);
+        link.setAnchorHref(address.startsWith(u"www.", Qt::CaseInsensitive)
+                               ? QStringLiteral("http://") + address
+                               : address);
+        link.setFontUnderline(true);
+        cursor.insertText(address, link);
+        at = m.capturedStart() + address.size();
+    }
+    cursor.insertText(shown.mid(at), format);
+}
+
 } // namespace
 
 void TFormMain::BuildChat()
@@ -83,6 +168,7 @@ void TFormMain::BuildChat()
     mMessages->setOpenLinks(false);
     mMessages->setOpenExternalLinks(false);
     mMessages->setUndoRedoEnabled(false);
+    mMessages->document()->setMaximumBlockCount(std::max(1, FProfile->ChatHistoryLines));
     mMessages->setFocusPolicy(Qt::ClickFocus);
     mMessages->viewport()->installEventFilter(this);
     connect(mMessages, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
@@ -127,99 +213,30 @@ void TFormMain::BuildChat()
 void TFormMain::AddChatMessage(uint8_t kind, TQorMessage *message, const QString &text, QString sender,
                                int32_t roomId)
 {
-    if (sender == u"server")
-        sender = QStringLiteral("QOR server");
-    const TUserProfile &p = *FProfile;
-    QString shown;
-    QColor color;
-    bool bold = p.ChatFont.Style.Contains(fsBold), italic = p.ChatFont.Style.Contains(fsItalic);
-    const bool inRoom = FClient->IsCurrentRoom(roomId);
-    bool show = true;
-    switch (kind) {
-    case mkSystem:
-    case mkNotice:
-    case mkBroadcast:
-        shown = message ? message->DisplayText() : QStringLiteral("[%1] %2").arg(sender, text);
-        color =
-            ColorToQColor(shown.contains(u"*** Joins:") || shown.contains(u"*** Leave:") ? p.JoinLeaveColor
-                                                                                         : p.ServerColor);
-        break;
-    case mkRoom:
-        show = inRoom;
-        shown = message ? message->DisplayText() : QStringLiteral("<%1> %2").arg(sender, text);
-        color = ColorToQColor(p.ChatFont.Color);
-        break;
-    case mkPrivate:
-        shown = message ? message->DisplayText() : QStringLiteral("*MSG* <%1> %2").arg(sender, text);
-        color = ColorToQColor(sender == u"self" ? p.PrivateToColor : p.PrivateFromColor);
-        break;
-    case mkAction:
-        show = inRoom;
-        shown = message ? message->DisplayText() : QStringLiteral("* %1 %2").arg(sender, text);
-        color = ColorToQColor(p.MeColor);
-        italic = italic || p.MeItalic;
-        break;
-    case mkError:
-        shown = message ? message->DisplayText() : QStringLiteral("[%1] %2").arg(sender, text);
-        color = ColorToQColor(p.ErrorsColor);
-        if (Dialogs.UserInfoError)
-            Dialogs.UserInfoError(shown);
-        break;
-    case mkLocal:
-        shown = text;
-        color = ColorToQColor(p.ServerColor);
-        bold = bold || text.startsWith(u'/');
-        break;
-    default:
-        show = false;
-        break;
-    }
-    if (show) {
-        QTextCharFormat format;
-        format.setFontFamilies({p.ChatFont.Name.isEmpty() ? QStringLiteral("Arial") : p.ChatFont.Name});
-        format.setFontPointSize(p.ChatFont.Size > 0 ? p.ChatFont.Size : 10);
-        format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-        format.setFontItalic(italic);
-        format.setFontUnderline(p.ChatFont.Style.Contains(fsUnderline));
-        format.setFontStrikeOut(p.ChatFont.Style.Contains(fsStrikeOut));
-        format.setForeground(color);
-        QTextCursor cursor(mMessages->document());
-        cursor.movePosition(QTextCursor::End);
-        if (!mMessages->document()->isEmpty())
-            cursor.insertBlock();
-        // Plain text pieces and links, never markup.
-        qsizetype at = 0;
-        auto matches = linkPattern().globalMatch(shown);
-        while (matches.hasNext()) {
-            const QRegularExpressionMatch m = matches.next();
-            cursor.insertText(shown.mid(at, m.capturedStart() - at), format);
-            QString address = m.captured();
-            while (!address.isEmpty() && QStringLiteral(".,;:!?)]").contains(address.back()))
-                address.chop(1);
-            QTextCharFormat link = format;
-            link.setAnchor(true);
-            link.setAnchorHref(address.startsWith(u"www.", Qt::CaseInsensitive)
-                                   ? QStringLiteral("http://") + address
-                                   : address);
-            link.setFontUnderline(true);
-            cursor.insertText(address, link);
-            at = m.capturedStart() + address.size();
-        }
-        cursor.insertText(shown.mid(at), format);
-    }
+    QTextCursor cursor(mMessages->document());
+    cursor.movePosition(QTextCursor::End);
+    appendChatLine(cursor, *FProfile, Dialogs, kind, message, text, std::move(sender),
+                   FClient->IsCurrentRoom(roomId));
     ScrollChatToEnd();
 }
 
 void TFormMain::RenderChatHistory()
 {
+    // One edit block: the view lays the document out once, and scrolls once.
     mMessages->clear();
+    mMessages->document()->setMaximumBlockCount(std::max(1, FProfile->ChatHistoryLines));
     const TQorClientRoom *room = FClient->GetCurrentRoom();
     if (!room)
         return;
+    QTextCursor cursor(mMessages->document());
+    cursor.beginEditBlock();
+    const bool inRoom = FClient->IsCurrentRoom(room->Id());
     for (int i = 0; i < room->MessageCount(); ++i) {
         TQorMessage *m = room->GetMessage(i);
-        AddChatMessage(m->Kind, m, m->Text, m->From, room->Id());
+        appendChatLine(cursor, *FProfile, Dialogs, m->Kind, m, m->Text, m->From, inRoom);
     }
+    cursor.endEditBlock();
+    ScrollChatToEnd();
 }
 
 void TFormMain::ScrollChat(int action)

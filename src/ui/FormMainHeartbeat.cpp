@@ -27,7 +27,9 @@ void TFormMain::tmIfaceTimer()
     bool completed = false;
     try {
         // 1-2: the sound manager's step, and the music once the greeting is over.
-        if (FSounds) {
+        if (FSounds && !FSoundStarted && isVisible())
+            StartSound(); // in case no paint of the window itself came
+        if (FSounds && FSoundStarted) {
             try {
                 FSounds->Tick();
                 if (!FSounds->IsMusicPlaying() && !FSounds->IsPlaying(QStringLiteral("intro_voice.mp3")))
@@ -138,8 +140,15 @@ void TFormMain::ApplyProfileOptions()
     pSend->setVisible(p.ShowSendButton);
     btAutoheight->setChecked(!p.AutoHeightGameArea);
     RenderChatHistory();
+    if (FSoundStarted)
+        ApplySoundOptions();
+}
+
+void TFormMain::ApplySoundOptions()
+{
     if (!FSounds)
         return;
+    const TUserProfile &p = *FProfile;
     ApplyVolumes(p, *FSounds);
     FSounds->StopMusic();
     FSounds->ClearPlaylist();

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace qor
@@ -105,19 +106,16 @@ void TFormMain::RebuildRoomsList()
 {
     lvRooms->clear();
     const int count = FClient->RoomCount();
-    std::vector<bool> taken(size_t(count), false);
+    // Most users first; among equals the engine's order stays.
+    std::vector<std::pair<int, const TQorClientRoom *>> order;
+    order.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        order.emplace_back(FClient->GetRoom(i)->UserCount(), FClient->GetRoom(i));
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     QList<QTreeWidgetItem *> rows;
+    rows.reserve(count);
     for (int k = 0; k < count; ++k) {
-        // Most users first; among equals the engine's order stays.
-        int pick = -1;
-        for (int i = 0; i < count; ++i) {
-            if (taken[size_t(i)])
-                continue;
-            if (pick < 0 || FClient->GetRoom(i)->UserCount() > FClient->GetRoom(pick)->UserCount())
-                pick = i;
-        }
-        taken[size_t(pick)] = true;
-        const TQorClientRoom *room = FClient->GetRoom(pick);
+        const TQorClientRoom *room = order[size_t(k)].second;
         const int users = room->UserCount();
         auto *row = new QTreeWidgetItem(
             {QString::number(k + 1), room->Name(), QLatin1String(RoomAccessName(room->Access())),

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace qor
@@ -162,17 +163,17 @@ void TFormMain::RebuildUsersList()
     const TQorClientRoom *room = FClient->GetCurrentRoom();
     if (!room)
         return;
-    const auto &users = room->Users;
-    std::vector<bool> taken(users.size(), false);
+    // Most points first; among equals the room's order stays.
+    std::vector<const TUserListEntry *> order;
+    order.reserve(room->Users.size());
+    for (const TUserListEntry &u : room->Users)
+        order.push_back(&u);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const TUserListEntry *a, const TUserListEntry *b) { return a->Points > b->Points; });
     QList<QTreeWidgetItem *> rows;
-    for (size_t k = 0; k < users.size(); ++k) {
-        // Most points first; among equals the room's order stays.
-        size_t pick = users.size();
-        for (size_t i = 0; i < users.size(); ++i)
-            if (!taken[i] && (pick == users.size() || users[i].Points > users[pick].Points))
-                pick = i;
-        taken[pick] = true;
-        const TUserListEntry &u = users[pick];
+    rows.reserve(qsizetype(order.size()));
+    for (const TUserListEntry *entry : order) {
+        const TUserListEntry &u = *entry;
         auto *row = new QTreeWidgetItem(
             {u.Name.Get(), QString::number(u.Points), QString::number(u.Tokens), u.RankAbbreviation.Get()});
         row->setData(ucName, Qt::UserRole, u.Id);

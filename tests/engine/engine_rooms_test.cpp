@@ -3,6 +3,10 @@
 // requests with their conditions.
 #include "engine_rooms_fixture.h"
 
+#include "profile/SettingsStore.h"
+
+#include <QTemporaryDir>
+
 #include <cstring>
 
 using namespace qor;
@@ -42,6 +46,35 @@ TEST(RoomObject, UserCountFollowsTheLoadedList)
     room.AddUser(userEntry(1, "ann"));
     room.AddUser(userEntry(2, "bob"));
     EXPECT_EQ(room.UserCount(), 2);
+}
+
+TEST(RoomObject, ChatLinesKeepOnlyTheNewestOfTheProfilesLength)
+{
+    QTemporaryDir dir;
+    auto profile = std::make_unique<TUserProfile>(std::make_unique<QSettingsStore>(dir.path() + "/settings.ini"),
+                                                  nullptr, dir.path() + "/");
+    profile->ChatHistoryLines = 3;
+    ManualClock clock;
+    TQorClient client(&clock);
+    client.Profile = profile.get();
+    for (const bool lobby : {false, true}) {
+        SCOPED_TRACE(lobby ? "lobby" : "room");
+        TQorClientRoom room(&client, lobby ? LobbyRoomRecord() : roomRecord(5, "Garden"), lobby);
+        for (int i = 1; i <= 5; ++i) {
+            const TQorMessage *added = room.AddMessage("ann", {}, 0, 3, mkRoom, QString::number(i));
+            EXPECT_EQ(added->Text, QString::number(i)); // the new line is always kept
+        }
+        ASSERT_EQ(room.MessageCount(), 3);
+        EXPECT_EQ(room.GetMessage(0)->Text, "3");
+        EXPECT_EQ(room.GetMessage(2)->Text, "5");
+    }
+
+    // A room without a client keeps the default length.
+    TQorClientRoom bare(nullptr, roomRecord(5, "Garden"), false);
+    for (int i = 0; i <= TUserProfile::kDefaultChatHistoryLines; ++i)
+        bare.AddMessage("ann", {}, 0, 3, mkRoom, QString::number(i));
+    ASSERT_EQ(bare.MessageCount(), TUserProfile::kDefaultChatHistoryLines);
+    EXPECT_EQ(bare.GetMessage(0)->Text, "1");
 }
 
 TEST(RoomObject, Countdown)

@@ -304,3 +304,27 @@ TEST_F(UserProfileTest, UnreadableSettingsFileIsAnErrorNotAnOverwrite)
         << asked.toStdString();
     EXPECT_TRUE(QFileInfo(dir.path() + "/qor.ini").isDir());
 }
+
+TEST_F(UserProfileTest, ChatHistoryLinesComeFromTheFileAtLeastOne)
+{
+    const struct {
+        const char *value; // null: no key
+        int lines;
+    } cases[] = {
+        {nullptr, TUserProfile::kDefaultChatHistoryLines},
+        {"500", 500},
+        {"0", 1},
+        {"-20", 1},
+        {"lots", TUserProfile::kDefaultChatHistoryLines},
+    };
+    for (const auto &c : cases) {
+        const QByteArray line = c.value ? QByteArray("chat_history_lines=") + c.value + "\r\n" : QByteArray();
+        auto p = loadFrom("[GUI]\r\n" + line);
+        EXPECT_EQ(p->ChatHistoryLines, c.lines) << line.constData();
+        p->ChatHistoryLines = 7;
+        p->Save("qor.ini", false);
+        // The file keeps what the user wrote there.
+        EXPECT_EQ(savedIni().readString("GUI", "chat_history_lines", "none"), c.value ? c.value : "none");
+    }
+    EXPECT_EQ(TUserProfile::kDefaultChatHistoryLines, 2000);
+}

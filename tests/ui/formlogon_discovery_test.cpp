@@ -77,6 +77,27 @@ TEST_F(FormLogonDiscovery, VersionDecidesBetweenLoginAndTheNewVersionPage)
     }
 }
 
+TEST_F(FormLogonDiscovery, TheNewVersionPicturesAreDrawnOnlyWhenThePageShows)
+{
+    startWizard();
+    ASSERT_EQ(page(), "tsStep1");
+    for (QLabel *picture : {wizard->Image1, wizard->Image2, wizard->Image3, wizard->Image4, wizard->Image5,
+                            wizard->Image6})
+        EXPECT_EQ(picture, nullptr);
+    EXPECT_TRUE(wizard->Panel1->findChildren<QLabel *>().isEmpty());
+
+    const QSize before = wizard->size();
+    wizard->ShowNeedUpdate();
+    EXPECT_EQ(page(), "tsNeedUpdate");
+    EXPECT_EQ(wizard->size(), before);
+    for (QLabel *picture : {wizard->Image3, wizard->Image4, wizard->Image2}) {
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FALSE(picture->pixmap().isNull());
+        EXPECT_TRUE(picture->isVisible());
+        EXPECT_TRUE(wizard->Panel1->rect().contains(picture->geometry()));
+    }
+}
+
 TEST_F(FormLogonDiscovery, NewVersionPageNamesTheVersionSuspendsActionsAndAnimates)
 {
     setHostsList("client_ver=1.3");

@@ -104,6 +104,37 @@ TEST_F(FormMainFixture, MessagesByKindRoomAndColour)
     EXPECT_FALSE(form->mMessages->toPlainText().contains("ann waves"));
 }
 
+TEST_F(FormMainFixture, ALongSessionKeepsTheNewestLinesInTheRoomAndTheView)
+{
+    profile->ChatHistoryLines = 5;
+    openWindow();
+    enterGarden();
+    std::vector<QByteArray> lines;
+    for (int i = 1; i <= 8; ++i)
+        lines.push_back(chat(mkRoom, 5, "ann", QStringLiteral("line %1").arg(i)));
+    serve(lines);
+
+    QStringList newest;
+    for (int i = 4; i <= 8; ++i)
+        newest << QStringLiteral("<ann> line %1").arg(i);
+    ASSERT_TRUE(client.CurrentRoom);
+    EXPECT_EQ(client.CurrentRoom->MessageCount(), 5);
+    EXPECT_EQ(form->mMessages->document()->blockCount(), 5);
+    EXPECT_EQ(form->mMessages->toPlainText().split('\n'), newest);
+
+    // A re-render (a room change, new options) shows the same newest lines.
+    form->RenderChatHistory();
+    EXPECT_EQ(form->mMessages->document()->blockCount(), 5);
+    EXPECT_EQ(form->mMessages->toPlainText().split('\n'), newest);
+
+    // Lines the room does not keep (local output) are bounded by the view.
+    for (int i = 1; i <= 7; ++i)
+        form->AddChatMessage(mkLocal, nullptr, QStringLiteral("local %1").arg(i), "parser", 5);
+    EXPECT_EQ(form->mMessages->document()->blockCount(), 5);
+    EXPECT_TRUE(form->mMessages->toPlainText().endsWith("local 7"));
+    EXPECT_FALSE(form->mMessages->toPlainText().contains("local 2"));
+}
+
 TEST_F(FormMainFixture, TheInputLineSendsThroughTheEngineAndKeepsAHistory)
 {
     openWindow();

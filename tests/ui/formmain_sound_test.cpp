@@ -33,6 +33,16 @@ class FormMainSound : public FormMainFixture
 
     void SetUp() override
     {
+        createWindow();
+        form->show();
+        form->tmIface->stop();
+        form->tmTimeLeft->stop();
+        sentCommands();
+    }
+
+    // The window over the engine, not shown yet.
+    void createWindow()
+    {
         ASSERT_TRUE(QFile::copy(testkit::soundAssetPath("sfx.dat"), dir.path() + "/sfx.dat"));
         client.Port = peer.port();
         client.Connect(QStringLiteral("127.0.0.1"));
@@ -42,10 +52,6 @@ class FormMainSound : public FormMainFixture
         form = std::make_unique<TFormMain>(&client, profile.get(), sounds.get());
         form->setAttribute(Qt::WA_DeleteOnClose, false); // the test owns it
         form->RestartWizard = [this] { ++wizardRestarts; };
-        form->show();
-        form->tmIface->stop();
-        form->tmTimeLeft->stop();
-        sentCommands();
     }
 
     NullAudioOutput *out = nullptr;
@@ -54,7 +60,43 @@ class FormMainSound : public FormMainFixture
 
 TEST_F(FormMainSound, TheGreetingPlaysAtTheStart)
 {
-    EXPECT_TRUE(sounds->IsPlaying("intro_voice.mp3"));
+    EXPECT_TRUE(waitUntil([&] { return sounds->IsPlaying("intro_voice.mp3"); }));
+}
+
+// The audio output opens after the window's first paint, so the window
+// shows without waiting for it.
+class FormMainSoundBeforePaint : public FormMainSound
+{
+  protected:
+    void SetUp() override
+    {
+        createWindow();
+        form->tmIface->stop();
+        form->tmTimeLeft->stop();
+    }
+};
+
+TEST_F(FormMainSoundBeforePaint, TheOutputOpensAfterTheFirstPaint)
+{
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sounds->IsInitialised());
+    EXPECT_EQ(sounds->SoundCount(), 0);
+
+    form->show();
+    ASSERT_TRUE(waitUntil([&] { return sounds->IsPlaying("intro_voice.mp3"); }));
+    EXPECT_TRUE(sounds->IsInitialised());
+}
+
+TEST_F(FormMainSoundBeforePaint, AnEffectAskedForFirstStillPlays)
+{
+    sentCommands();
+    enterGarden();
+    ASSERT_FALSE(sounds->IsInitialised());
+    TGameRecord last = gameRecord(gsPicture, 3, 9, 6500);
+    last.FinalRoundText.Set("The final round!");
+    serve(gameState(5, last)); // its banner asks for an effect before anything was painted
+    EXPECT_TRUE(sounds->IsPlaying("final_round.mp3"));
+    EXPECT_TRUE(sounds->IsInitialised());
 }
 
 TEST_F(FormMainSound, TheClockTicksThroughTheLastFiveSecondsOfCaptionEntryOnly)
