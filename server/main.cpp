@@ -2,6 +2,7 @@
 // With no arguments it serves on 127.0.0.1 (game 7080, web 8080) with its
 // database, rooms file, pictures and photos in the working folder.
 #include "core/AccountStore.h"
+#include "core/DatabaseLocation.h"
 #include "core/GameServer.h"
 #include "core/LogonService.h"
 #include "core/PasswordHash.h"
@@ -54,8 +55,12 @@ int run(int argc, char **argv)
         return fail(QStringLiteral("libsodium cannot start"));
 
     AccountStore accounts;
+    DatabaseLocation where;
+    parseDatabaseLocation(options.databasePath, where, error);
     if (!accounts.open(options.databasePath, error))
-        return fail(QStringLiteral("database %1: %2").arg(options.databasePath, error));
+        return fail(QStringLiteral("database %1: %2").arg(where.shown(), error));
+    for (const QString &report : accounts.reports())
+        std::fprintf(stderr, "qor-server: database %s: %s\n", qPrintable(where.shown()), qPrintable(report));
     const QString generated = LogonService::ensureAdministrator(accounts, options.hashCost, error);
     if (!error.isEmpty())
         return fail(error);

@@ -7,6 +7,7 @@
 #include "core/WireOut.h"
 #include "protocol/DateTime.h"
 #include "protocol/LogonPayload.h"
+#include "protocol/NameKey.h"
 #include "protocol/QorCommand.h"
 
 #include <QDebug>
@@ -30,7 +31,7 @@ QString nameRefusal(const QString &name)
             return QStringLiteral("The user name has characters that cannot be used");
     if (fromWire1252(toWire1252(name)) != name)
         return QStringLiteral("The user name has characters that cannot be used");
-    if (reserved.contains(name.toLower()))
+    if (reserved.contains(nameKey(name)))
         return QStringLiteral("The name %1 is reserved").arg(name);
     return {};
 }
@@ -91,7 +92,7 @@ void LogonService::logon(Session &session, const TQorCommand &command)
 
 void LogonService::logonGuest(Session &session, const QString &name)
 {
-    if (m_bannedGuests.contains(name.toLower())) {
+    if (m_bannedGuests.contains(nameKey(name))) {
         m_context.sendError(session, QStringLiteral("You are banned from this server"));
         return;
     }
@@ -177,7 +178,7 @@ void LogonService::complete(Session &session, const Account &account)
             // Most often the old connection died unnoticed: the room waits.
             if (!previous->isGuest() && previous->roomId > 0)
                 m_rejoin.insert(
-                    account.name.toLower(),
+                    nameKey(account.name),
                     Rejoin{previous->roomId, m_context.nowMs() + m_context.options().limits.rejoinWindowMs});
             dropUser(*previous, QStringLiteral("You have logged on from another place"));
         }
@@ -212,7 +213,7 @@ void LogonService::complete(Session &session, const Account &account)
     m_context.send(session, serverFrame(ServerCode::LogonReply, {}, payload));
     session.account.counter += 1;
 
-    auto rejoin = m_rejoin.find(session.name().toLower());
+    auto rejoin = m_rejoin.find(nameKey(session.name()));
     if (rejoin != m_rejoin.end()) {
         if (rejoin->until >= m_context.nowMs() && !session.isGuest())
             session.rejoinRoomId = rejoin->roomId;
@@ -239,7 +240,7 @@ void LogonService::connectionClosed(Session &session)
         for (auto it = m_rejoin.begin(); it != m_rejoin.end();)
             it = it->until < now ? m_rejoin.erase(it) : std::next(it);
         const qint64 until = m_context.nowMs() + m_context.options().limits.rejoinWindowMs;
-        m_rejoin.insert(session.name().toLower(), Rejoin{session.roomId, until});
+        m_rejoin.insert(nameKey(session.name()), Rejoin{session.roomId, until});
     }
     logout(session);
 }

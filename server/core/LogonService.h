@@ -7,6 +7,7 @@
 
 #include "core/AccountStore.h"
 #include "core/ServerOptions.h"
+#include "protocol/NameKey.h"
 
 #include <QHash>
 #include <QObject>
@@ -42,8 +43,8 @@ class LogonService : public QObject
     // Ends a user's connection with a message (kick, ban, replaced logon).
     void dropUser(Session &session, const QString &message);
 
-    void banGuestName(const QString &name) { m_bannedGuests.insert(name.toLower()); }
-    bool unbanGuestName(const QString &name) { return m_bannedGuests.remove(name.toLower()); }
+    void banGuestName(const QString &name) { m_bannedGuests.insert(nameKey(name)); }
+    bool unbanGuestName(const QString &name) { return m_bannedGuests.remove(nameKey(name)); }
 
     // Creates the administrator account when there is none; returns the
     // generated password (empty when one came from the environment or an
@@ -62,7 +63,7 @@ class LogonService : public QObject
         qint32 roomId;
         qint64 until;
     };
-    QHash<QString, Rejoin> m_rejoin; // lower-case member name
+    QHash<QString, Rejoin> m_rejoin; // by nameKey
 };
 
 } // namespace qor::server

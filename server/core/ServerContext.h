@@ -44,7 +44,7 @@ class ServerContext
     // By the connection's id: safe to hold across event-loop turns, unlike
     // a pointer that a later connection may reuse.
     Session *sessionByConnectionId(quint64 id);
-    // Logged-on users by name (any letter case) or id.
+    // Logged-on users by name (nameKey: any letter case) or id.
     Session *findOnline(const QString &name);
     Session *findOnlineById(qint32 id);
     void setOnline(Session &session);  // after a successful logon
@@ -73,7 +73,7 @@ class ServerContext
     AccountStore &m_accounts;
     std::function<qint64()> m_clock;
     std::unordered_map<const ClientConnection *, std::unique_ptr<Session>> m_sessions;
-    QHash<QString, Session *> m_byName; // lower-case name
+    QHash<QString, Session *> m_byName; // by nameKey
     QHash<qint32, Session *> m_byId;
     QHash<quint64, Session *> m_byConnection;
     qint32 m_nextGuestId = 1000000000;
