@@ -8,6 +8,7 @@
 #include "core/PasswordHash.h"
 #include "core/PictureLibrary.h"
 #include "core/RoomsConfig.h"
+#include "core/ServerCluster.h"
 #include "core/ServerOptions.h"
 #include "core/WebServer.h"
 
@@ -92,6 +93,8 @@ int run(int argc, char **argv)
     web.picturesFolder = pictures.folder();
     web.photosFolder = QFileInfo(options.photosFolder).absoluteFilePath();
     web.publicHost = options.advertisedHost();
+    if (server.cluster())
+        web.liveGameHost = [&server] { return server.bestGameHost(); };
     WebServer webServer(web, server.profiles());
     if (!webServer.start(error))
         return fail(error);
@@ -102,6 +105,9 @@ int run(int argc, char **argv)
                 qPrintable(options.serverVersion), qPrintable(options.address.toString()), server.port(),
                 qPrintable(base), qlonglong(rooms.size()), qlonglong(pictures.files().size()));
     std::printf("Clients use the web host %s:%u\n", qPrintable(options.advertisedHost()), webServer.port());
+    if (server.cluster())
+        std::printf("Sharing %s with the other servers (server %d)\n", qPrintable(where.shown()),
+                    server.cluster()->serverId());
     std::fflush(stdout);
 
     QObject::connect(&server, &GameServer::stopRequested, &app,

@@ -33,8 +33,8 @@ bool parseDatabaseLocation(const QString &text, DatabaseLocation &out, QString &
     out.user = u.userName();
     out.password = u.password();
     out.database = u.path().mid(1);
-    if (!u.isValid() || out.host.isEmpty() || out.database.isEmpty() ||
-        out.database.contains(QLatin1Char('/'))) {
+    // No host: libpq's default (the local socket, or a host= option).
+    if (!u.isValid() || out.database.isEmpty() || out.database.contains(QLatin1Char('/'))) {
         error = QStringLiteral("expected postgresql://USER@HOST:PORT/DATABASE");
         return false;
     }

@@ -2,7 +2,9 @@
 
 #include "core/ClientConnection.h"
 #include "core/PasswordHash.h"
+#include "core/Room.h"
 #include "core/RoomDirectory.h"
+#include "core/ServerCluster.h"
 #include "core/ServerContext.h"
 #include "core/WireOut.h"
 #include "protocol/DateTime.h"
@@ -96,7 +98,8 @@ void LogonService::logonGuest(Session &session, const QString &name)
         m_context.sendError(session, QStringLiteral("You are banned from this server"));
         return;
     }
-    if (m_context.findOnline(name) || m_context.accounts().findByName(name)) {
+    if (m_context.findOnline(name) || m_context.accounts().findByName(name) ||
+        (m_context.cluster && m_context.cluster->findRemote(name))) {
         m_context.sendError(session, QStringLiteral("The name %1 is taken; choose another one").arg(name));
         return;
     }
@@ -124,7 +127,8 @@ void LogonService::logonMember(Session &session, const QString &name, const QStr
         m_context.sendError(session, QStringLiteral("A new account needs a password"));
         return;
     }
-    if (!found && m_context.findOnline(name)) {
+    if (!found &&
+        (m_context.findOnline(name) || (m_context.cluster && m_context.cluster->findRemote(name)))) {
         m_context.sendError(session, QStringLiteral("The name %1 is taken; choose another one").arg(name));
         return;
     }
@@ -218,6 +222,16 @@ void LogonService::complete(Session &session, const Account &account)
         if (rejoin->until >= m_context.nowMs() && !session.isGuest())
             session.rejoinRoomId = rejoin->roomId;
         m_rejoin.erase(rejoin);
+        if (m_context.cluster)
+            m_context.cluster->releaseSeat(session.name());
+    } else if (m_context.cluster && !session.isGuest()) {
+        // The seat is on another server: this one cannot give it back.
+        if (const auto seat = m_context.cluster->seatElsewhere(session.name()))
+            m_context.sendText(session,
+                               QStringLiteral("Your seat in the room %1 is kept on the server %2 for "
+                                              "%3 more seconds: log on there to take it back.")
+                                   .arg(seat->room, seat->server)
+                                   .arg(seat->secondsLeft));
     }
     m_rooms.enter(session, m_rooms.lobby());
 }
@@ -241,6 +255,9 @@ void LogonService::connectionClosed(Session &session)
             it = it->until < now ? m_rejoin.erase(it) : std::next(it);
         const qint64 until = m_context.nowMs() + m_context.options().limits.rejoinWindowMs;
         m_rejoin.insert(nameKey(session.name()), Rejoin{session.roomId, until});
+        if (const Room *room = m_rooms.find(session.roomId); room && m_context.cluster)
+            m_context.cluster->keepSeat(session.name(), room->name(),
+                                        m_context.options().limits.rejoinWindowMs);
     }
     logout(session);
 }

@@ -120,7 +120,8 @@ bool addNameKeys(QSqlDatabase &db, QStringList &reports, QString &error)
     return run(db, "CREATE UNIQUE INDEX accounts_by_name_key ON accounts (name_key)", error);
 }
 
-// 3: the game servers sharing one database and who is logged on where.
+// 3: the game servers sharing one database, who is logged on where, and
+// the room seats kept for dropped players.
 bool addServers(QSqlDatabase &db, QStringList &, QString &error)
 {
     return runAll(db,
@@ -139,6 +140,11 @@ bool addServers(QSqlDatabase &db, QStringList &, QString &error)
                       " server_id INTEGER NOT NULL REFERENCES servers (id) ON DELETE CASCADE,"
                       " room TEXT NOT NULL DEFAULT '')",
                       "CREATE INDEX sessions_by_server ON sessions (server_id)",
+                      "CREATE TABLE seats ("
+                      " name_key TEXT PRIMARY KEY,"
+                      " server_id INTEGER NOT NULL REFERENCES servers (id) ON DELETE CASCADE,"
+                      " room TEXT NOT NULL,"
+                      " until_time {real} NOT NULL)",
                   },
                   error);
 }

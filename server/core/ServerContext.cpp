@@ -3,6 +3,7 @@
 #include "core/ClientConnection.h"
 #include "core/Ranks.h"
 #include "core/Room.h"
+#include "core/ServerCluster.h"
 #include "core/WireOut.h"
 #include "protocol/NameKey.h"
 
@@ -66,6 +67,8 @@ void ServerContext::setOnline(Session &session)
     session.loggedOn = true;
     m_byName.insert(nameKey(session.name()), &session);
     m_byId.insert(session.id(), &session);
+    if (cluster)
+        cluster->announce(session);
 }
 
 void ServerContext::setOffline(Session &session)
@@ -78,6 +81,14 @@ void ServerContext::setOffline(Session &session)
         m_byName.remove(key);
     if (m_byId.value(session.id()) == &session)
         m_byId.remove(session.id());
+    if (cluster)
+        cluster->withdraw(session);
+}
+
+void ServerContext::noteRoom(const Session &session, const QString &roomName)
+{
+    if (cluster && session.loggedOn)
+        cluster->moved(session, roomName);
 }
 
 QList<Session *> ServerContext::onlineSessions() const

@@ -21,6 +21,7 @@ namespace qor::server
 
 class ClientConnection;
 class Room;
+class ServerCluster;
 
 class ServerContext
 {
@@ -36,6 +37,8 @@ class ServerContext
 
     RoundTimerFactory timerFactory;
     QString webBase; // "http://host:port", for picture and photo addresses
+    // The other servers on a shared database, or none.
+    ServerCluster *cluster = nullptr;
 
     // Sessions, one per open connection.
     Session &addSession(ClientConnection *connection);
@@ -52,6 +55,9 @@ class ServerContext
     QList<Session *> onlineSessions() const;
     int onlineCount() const { return int(m_byName.size()); }
     qint32 nextGuestId() { return m_nextGuestId++; }
+    void setGuestIdBase(qint32 base) { m_nextGuestId = qMax(m_nextGuestId, base); }
+    // A user of this server entered a room (other servers show where).
+    void noteRoom(const Session &session, const QString &roomName);
 
     void send(Session &session, const QByteArray &frame);
     void sendError(Session &session, const QString &text);

@@ -128,7 +128,11 @@ void WebServer::installRoutes()
     httplib::Server &s = *m_server;
 
     s.Get("/qor/hostsa.txt", [this](const httplib::Request &, httplib::Response &res) {
-        const QByteArray text = hostsListText(m_config.gameHost, m_config.serverVersion);
+        // With other servers on the database: the live one with the fewest players.
+        QString host = m_config.liveGameHost ? m_config.liveGameHost() : QString();
+        if (host.isEmpty())
+            host = m_config.gameHost;
+        const QByteArray text = hostsListText(host, m_config.serverVersion);
         res.set_content(text.constData(), size_t(text.size()), "text/plain");
     });
 
