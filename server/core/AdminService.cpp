@@ -202,6 +202,8 @@ void AdminService::unban(Session &session, const QString &name)
         return;
     }
     if (session.isAdmin() && (m_context.accounts().setBanned(name, false) | m_logon.unbanGuestName(name))) {
+        if (m_context.cluster)
+            m_context.cluster->unbanEverywhere(name);
         tell(session, QStringLiteral("%1 is no longer banned from the server").arg(name));
         return;
     }

@@ -83,6 +83,8 @@ bool GameServer::joinCluster(QString &error)
                 if (Session *s = m_context.findOnline(name))
                     m_logon->dropUser(*s, message);
             });
+    connect(m_cluster.get(), &ServerCluster::guestUnbanned, this,
+            [this](const QString &name) { m_logon->unbanGuestName(name); });
     connect(m_cluster.get(), &ServerCluster::privateArrived, this,
             [this](const QString &to, quint8 kind, qint32 fromId, const QString &from, const QString &text) {
                 if (Session *s = m_context.findOnline(to))

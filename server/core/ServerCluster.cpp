@@ -225,6 +225,12 @@ void ServerCluster::banEverywhere(const QString &name)
     notify(kEveryServer, QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
+void ServerCluster::unbanEverywhere(const QString &name)
+{
+    const QJsonObject o{{QStringLiteral("do"), QStringLiteral("unban")}, {QStringLiteral("name"), name}};
+    notify(kEveryServer, QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
 void ServerCluster::keepSeat(const QString &name, const QString &room, int windowMs)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection));
@@ -280,6 +286,8 @@ void ServerCluster::onNotification(const QString &channel, const QVariant &paylo
         if (what == QLatin1String("ban"))
             emit dropRequested(o.value(QStringLiteral("name")).toString(),
                                QStringLiteral("You are banned from this server"), true);
+        else if (what == QLatin1String("unban"))
+            emit guestUnbanned(o.value(QStringLiteral("name")).toString());
         return;
     }
     if (channel != serverChannel(m_serverId))

@@ -59,6 +59,7 @@ class ServerCluster : public QObject
     // Private message or notice to a user on another server.
     bool deliver(const RemoteUser &to, quint8 kind, qint32 fromId, const QString &from, const QString &text);
     void banEverywhere(const QString &name);
+    void unbanEverywhere(const QString &name); // guest names (accounts are shared)
 
     // The room seat this server keeps for a dropped player, so a logon on
     // another server can say where it is; released when taken back here.
@@ -71,6 +72,7 @@ class ServerCluster : public QObject
   signals:
     // A user of this server must go: logged on elsewhere or banned.
     void dropRequested(const QString &name, const QString &message, bool banGuest);
+    void guestUnbanned(const QString &name);
     void privateArrived(const QString &to, quint8 kind, qint32 fromId, const QString &from,
                         const QString &text);
 

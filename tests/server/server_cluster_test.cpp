@@ -101,6 +101,12 @@ TEST(ServerCluster, BansAndStatisticsReachEveryServer)
     EXPECT_FALSE(again.logon(QStringLiteral("gäst")));
     EXPECT_EQ(again.lastError, QStringLiteral("You are banned from this server"));
     EXPECT_TRUE(winner.isConnected());
+
+    // Lifted on B, the guest ban is gone on A too.
+    admin.sendName(ClientCode::Unban, QStringLiteral("gäst"));
+    EXPECT_TRUE(admin.waitChat(
+        [](const ChatLine &l) { return l.text.contains(QStringLiteral("no longer banned")); }));
+    EXPECT_TRUE(spinUntil([&] { return servers.a->connect().logon(QStringLiteral("Gäst")); }));
 }
 
 TEST(ServerCluster, ALogonOnAnotherServerIsToldWhereTheRoomSeatIs)
@@ -110,10 +116,8 @@ TEST(ServerCluster, ALogonOnAnotherServerIsToldWhereTheRoomSeatIs)
     ServerTestClient &player = servers.a->member(QStringLiteral("Player"));
     ASSERT_TRUE(player.join(kOpenRoom));
     player.close(); // the line drops: the room keeps the seat on A
-    ServerTestClient &watcher = servers.a->member(QStringLiteral("Watcher"));
     ASSERT_TRUE(
         spinUntil([&] { return !servers.a->server->context().findOnline(QStringLiteral("player")); }));
-    watcher.close();
 
     ServerTestClient &elsewhere = servers.b->member(QStringLiteral("player"));
     const auto text = elsewhere.waitFor(ServerCode::ServerText);
