@@ -5,7 +5,7 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
 PKGS="cmake g++ ninja-build ccache pkg-config zlib1g-dev
-  qt6-base-dev qt6-image-formats-plugins libqt6sql6-sqlite
+  qt6-base-dev qt6-image-formats-plugins libqt6sql6-sqlite libqt6sql6-psql postgresql
   qt6-httpserver-dev qt6-websockets-dev qtkeychain-qt6-dev
   libopenmpt-dev libmpg123-dev libsdl2-dev libsodium-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev

@@ -2,11 +2,13 @@
 // With no arguments it serves on 127.0.0.1 (game 7080, web 8080) with its
 // database, rooms file, pictures and photos in the working folder.
 #include "core/AccountStore.h"
+#include "core/DatabaseLocation.h"
 #include "core/GameServer.h"
 #include "core/LogonService.h"
 #include "core/PasswordHash.h"
 #include "core/PictureLibrary.h"
 #include "core/RoomsConfig.h"
+#include "core/ServerCluster.h"
 #include "core/ServerOptions.h"
 #include "core/WebServer.h"
 
@@ -54,8 +56,12 @@ int run(int argc, char **argv)
         return fail(QStringLiteral("libsodium cannot start"));
 
     AccountStore accounts;
+    DatabaseLocation where;
+    parseDatabaseLocation(options.databasePath, where, error);
     if (!accounts.open(options.databasePath, error))
-        return fail(QStringLiteral("database %1: %2").arg(options.databasePath, error));
+        return fail(QStringLiteral("database %1: %2").arg(where.shown(), error));
+    for (const QString &report : accounts.reports())
+        std::fprintf(stderr, "qor-server: database %s: %s\n", qPrintable(where.shown()), qPrintable(report));
     const QString generated = LogonService::ensureAdministrator(accounts, options.hashCost, error);
     if (!error.isEmpty())
         return fail(error);
@@ -87,6 +93,8 @@ int run(int argc, char **argv)
     web.picturesFolder = pictures.folder();
     web.photosFolder = QFileInfo(options.photosFolder).absoluteFilePath();
     web.publicHost = options.advertisedHost();
+    if (server.cluster())
+        web.liveGameHost = [&server] { return server.bestGameHost(); };
     WebServer webServer(web, server.profiles());
     if (!webServer.start(error))
         return fail(error);
@@ -97,6 +105,9 @@ int run(int argc, char **argv)
                 qPrintable(options.serverVersion), qPrintable(options.address.toString()), server.port(),
                 qPrintable(base), qlonglong(rooms.size()), qlonglong(pictures.files().size()));
     std::printf("Clients use the web host %s:%u\n", qPrintable(options.advertisedHost()), webServer.port());
+    if (server.cluster())
+        std::printf("Sharing %s with the other servers (server %d)\n", qPrintable(where.shown()),
+                    server.cluster()->serverId());
     std::fflush(stdout);
 
     QObject::connect(&server, &GameServer::stopRequested, &app,

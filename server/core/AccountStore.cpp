@@ -1,5 +1,9 @@
 #include "core/AccountStore.h"
 
+#include "core/DatabaseLocation.h"
+#include "core/SchemaMigrations.h"
+#include "protocol/NameKey.h"
+
 #include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -72,10 +76,31 @@ AccountStore::~AccountStore()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-bool AccountStore::open(const QString &path, QString &error)
+bool AccountStore::open(const QString &location, QString &error)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(path);
+    DatabaseLocation where;
+    if (!parseDatabaseLocation(location, where, error))
+        return false;
+    m_shared = where.shared;
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        where.shared ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), m_connection);
+    if (!db.isValid()) {
+        error =
+            QStringLiteral("the Qt SQL driver %1 is missing (install %2)")
+                .arg(where.shared ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
+                     where.shared ? QStringLiteral("libqt6sql6-psql") : QStringLiteral("libqt6sql6-sqlite"));
+        return false;
+    }
+    if (where.shared) {
+        db.setHostName(where.host);
+        db.setPort(where.port);
+        db.setUserName(where.user);
+        db.setPassword(where.password);
+        db.setDatabaseName(where.database);
+        db.setConnectOptions(where.options);
+    } else {
+        db.setDatabaseName(where.file);
+    }
     if (!db.open()) {
         error = db.lastError().text();
         return false;
@@ -83,42 +108,27 @@ bool AccountStore::open(const QString &path, QString &error)
     QSqlQuery q(db);
     if (db.driverName() == QLatin1String("QSQLITE") && !checkSqliteFile(q, error))
         return false;
-    const char *statements[] = {
-        "PRAGMA journal_mode=WAL",
-        "CREATE TABLE IF NOT EXISTS accounts ("
-        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-        " name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
-        " account_type INTEGER NOT NULL DEFAULT 1,"
-        " password_hash BLOB NOT NULL,"
-        " full_name TEXT NOT NULL DEFAULT '',"
-        " contact_info TEXT NOT NULL DEFAULT '',"
-        " about TEXT NOT NULL DEFAULT '',"
-        " photo TEXT NOT NULL DEFAULT '',"
-        " tokens INTEGER NOT NULL DEFAULT 0,"
-        " points INTEGER NOT NULL DEFAULT 0,"
-        " counter INTEGER NOT NULL DEFAULT 0,"
-        " captions_sent INTEGER NOT NULL DEFAULT 0,"
-        " captions_won INTEGER NOT NULL DEFAULT 0,"
-        " registered REAL NOT NULL DEFAULT 0,"
-        " last_logged REAL NOT NULL DEFAULT 0,"
-        " time_zone_bias INTEGER NOT NULL DEFAULT 0,"
-        " banned INTEGER NOT NULL DEFAULT 0)",
-    };
-    for (const char *s : statements) {
-        if (!q.exec(QString::fromLatin1(s))) {
-            error = q.lastError().text();
-            return false;
-        }
+    if (!where.shared && !q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+        error = q.lastError().text();
+        return false;
     }
+    q.finish(); // an unfinished statement would keep the upgrade from committing
+    if (!migrateSchema(db, m_reports, error))
+        return false;
+    // A clash stays until the operator renames one account: say so every start.
+    if (m_reports.isEmpty() && q.exec(QStringLiteral("SELECT name FROM accounts WHERE name_key LIKE '%<%'")))
+        while (q.next())
+            m_reports << QStringLiteral("account \"%1\" cannot log on: its name is another account's apart "
+                                        "from letter case; rename one of them")
+                             .arg(q.value(0).toString());
     return true;
 }
 
 std::optional<Account> AccountStore::findByName(const QString &name) const
 {
     QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(
-        QStringLiteral("SELECT %1 FROM accounts WHERE name = ? COLLATE NOCASE").arg(QLatin1String(kColumns)));
-    q.addBindValue(name);
+    q.prepare(QStringLiteral("SELECT %1 FROM accounts WHERE name_key = ?").arg(QLatin1String(kColumns)));
+    q.addBindValue(nameKey(name));
     if (q.exec() && q.next())
         return readAccount(q);
     return std::nullopt;
@@ -146,17 +156,19 @@ std::optional<Account> AccountStore::create(const QString &name, const QByteArra
                                             quint8 accountType, double registered, qint32 timeZoneBias)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(
-        QStringLiteral("INSERT INTO accounts (name, account_type, password_hash, registered, time_zone_bias) "
-                       "VALUES (?, ?, ?, ?, ?)"));
+    q.prepare(QStringLiteral("INSERT INTO accounts (name, name_key, account_type, password_hash, registered, "
+                             "time_zone_bias) VALUES (?, ?, ?, ?, ?, ?) RETURNING id"));
     q.addBindValue(name);
+    q.addBindValue(nameKey(name));
     q.addBindValue(int(accountType));
     q.addBindValue(passwordHash);
     q.addBindValue(registered);
     q.addBindValue(timeZoneBias);
-    if (!q.exec())
+    if (!q.exec() || !q.next())
         return std::nullopt;
-    return findById(q.lastInsertId().toInt());
+    const qint32 id = q.value(0).toInt();
+    q.finish();
+    return findById(id);
 }
 
 bool AccountStore::updateProfile(const Account &a)
@@ -193,9 +205,9 @@ bool AccountStore::setPhoto(qint32 id, const QString &photo)
 bool AccountStore::setBanned(const QString &name, bool banned)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("UPDATE accounts SET banned = ? WHERE name = ? COLLATE NOCASE"));
+    q.prepare(QStringLiteral("UPDATE accounts SET banned = ? WHERE name_key = ?"));
     q.addBindValue(banned ? 1 : 0);
-    q.addBindValue(name);
+    q.addBindValue(nameKey(name));
     return q.exec() && q.numRowsAffected() == 1;
 }
 
@@ -219,7 +231,34 @@ bool AccountStore::addStats(qint32 id, int points, int tokens, int captionsSent,
     q.addBindValue(captionsSent);
     q.addBindValue(captionsWon);
     q.addBindValue(id);
-    return q.exec();
+    if (q.exec())
+        return true;
+    m_writeFailed = true;
+    return false;
+}
+
+AccountBatch::AccountBatch(AccountStore &store) : m_store(store)
+{
+    m_store.m_writeFailed = false;
+    m_open = QSqlDatabase::database(m_store.m_connection).transaction();
+}
+
+AccountBatch::~AccountBatch()
+{
+    if (m_open)
+        QSqlDatabase::database(m_store.m_connection).rollback();
+}
+
+bool AccountBatch::commit()
+{
+    if (!m_open)
+        return false;
+    m_open = false;
+    QSqlDatabase db = QSqlDatabase::database(m_store.m_connection);
+    if (!m_store.m_writeFailed && db.commit())
+        return true;
+    db.rollback();
+    return false;
 }
 
 } // namespace qor::server

@@ -1,11 +1,12 @@
-// The member accounts in SQLite (Qt SQL). Guests never reach this store.
-// Every statement binds its values; no outside text becomes SQL.
+// The member accounts in SQLite or PostgreSQL (Qt SQL). Guests never reach
+// this store. Every statement binds its values; no outside text becomes SQL.
 // Main thread only: the connection belongs to the thread that opened it.
 #pragma once
 
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace qor::server
@@ -39,10 +40,16 @@ class AccountStore
     AccountStore(const AccountStore &) = delete;
     AccountStore &operator=(const AccountStore &) = delete;
 
-    // Opens (and creates) the database file; false with a message.
-    bool open(const QString &path, QString &error);
+    // Opens (and creates or upgrades) the database: a file name or a
+    // postgresql:// address. False with a message.
+    bool open(const QString &location, QString &error);
+    // What the operator should hear about after open (name clashes).
+    const QStringList &reports() const { return m_reports; }
+    bool shared() const { return m_shared; } // PostgreSQL, maybe with other servers
+    // The connection's settings, for a second connection of another part.
+    QString connectionName() const { return m_connection; }
 
-    // Names compare without regard to letter case.
+    // Names compare by their key (nameKey).
     std::optional<Account> findByName(const QString &name) const;
     std::optional<Account> findById(qint32 id) const;
     int administratorCount() const;
@@ -61,6 +68,26 @@ class AccountStore
 
   private:
     QString m_connection;
+    QStringList m_reports;
+    bool m_shared = false;
+    bool m_writeFailed = false; // since the open batch began
+    friend class AccountBatch;
+};
+
+// The writes made while a batch lives land together when it commits, or not
+// at all (a game end that updates several players never lands half).
+class AccountBatch
+{
+  public:
+    explicit AccountBatch(AccountStore &store);
+    ~AccountBatch(); // rolls back what was not committed
+    AccountBatch(const AccountBatch &) = delete;
+    AccountBatch &operator=(const AccountBatch &) = delete;
+    bool commit();
+
+  private:
+    AccountStore &m_store;
+    bool m_open = false;
 };
 
 } // namespace qor::server

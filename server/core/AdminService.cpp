@@ -4,6 +4,7 @@
 #include "core/ClientConnection.h"
 #include "core/LogonService.h"
 #include "core/RoomDirectory.h"
+#include "core/ServerCluster.h"
 #include "core/ServerContext.h"
 #include "core/WireOut.h"
 #include "protocol/QorCommand.h"
@@ -140,13 +141,14 @@ void AdminService::ban(Session &session, const QString &name)
         return;
     Session *target = m_context.findOnline(name);
     const auto account = m_context.accounts().findByName(name);
+    const auto remote = target || !m_context.cluster ? std::nullopt : m_context.cluster->findRemote(name);
     if ((target && target->isAdmin()) || (account && account->accountType == kAdministrator)) {
         m_context.sendError(session, QStringLiteral("Administrators cannot be banned"));
         return;
     }
     if (account)
         m_context.accounts().setBanned(name, true);
-    else if (target)
+    else if (target || remote)
         m_logon.banGuestName(name);
     else {
         m_context.sendError(session, QStringLiteral("User %1 not found").arg(name));
@@ -154,6 +156,8 @@ void AdminService::ban(Session &session, const QString &name)
     }
     if (target)
         m_logon.dropUser(*target, QStringLiteral("You are banned from this server"));
+    if (m_context.cluster)
+        m_context.cluster->banEverywhere(name);
     tell(session, QStringLiteral("%1 is banned from the server").arg(name));
 }
 
@@ -198,6 +202,8 @@ void AdminService::unban(Session &session, const QString &name)
         return;
     }
     if (session.isAdmin() && (m_context.accounts().setBanned(name, false) | m_logon.unbanGuestName(name))) {
+        if (m_context.cluster)
+            m_context.cluster->unbanEverywhere(name);
         tell(session, QStringLiteral("%1 is no longer banned from the server").arg(name));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "core/ClientConnection.h"
 #include "core/RoomDirectory.h"
+#include "core/ServerCluster.h"
 #include "core/ServerContext.h"
 #include "core/WireOut.h"
 #include "protocol/QorCommand.h"
@@ -51,6 +52,15 @@ void ChatService::chat(Session &session, const TQorCommand &command)
     case kNoticeMessage: {
         const QString to = data.To.trimmed();
         Session *target = to.isEmpty() ? nullptr : m_context.findOnline(to);
+        if (!target && !to.isEmpty() && m_context.cluster) {
+            if (const auto remote = m_context.cluster->findRemote(to);
+                remote && m_context.cluster->deliver(*remote, kind, session.id(), session.name(), text)) {
+                if (kind == kPrivateMessage)
+                    m_context.send(session, chatFrame(kind, session.roomId, session.id(),
+                                                      QStringLiteral("self"), remote->name, text));
+                return;
+            }
+        }
         if (!target) {
             m_context.sendError(session, to.isEmpty() ? QStringLiteral("A private message needs a user name")
                                                       : QStringLiteral("User %1 is not online").arg(to));
@@ -87,11 +97,19 @@ void ChatService::whois(Session &session, const TQorCommand &command)
         return;
     }
     TUserInfoRecord record;
+    const auto remote =
+        m_context.findOnline(name) || !m_context.cluster ? std::nullopt : m_context.cluster->findRemote(name);
     if (Session *target = m_context.findOnline(name))
         record = m_context.infoRecord(target->account, true);
     else if (auto account = m_context.accounts().findByName(name))
-        record = m_context.infoRecord(*account, false);
-    else {
+        record = m_context.infoRecord(*account, remote.has_value());
+    else if (remote) {
+        Account guest; // a guest of another server: what its session row says
+        guest.id = remote->id;
+        guest.name = remote->name;
+        guest.accountType = remote->accountType;
+        record = m_context.infoRecord(guest, true);
+    } else {
         m_context.sendError(session, QStringLiteral("User %1 not found").arg(name));
         return;
     }
@@ -108,15 +126,21 @@ void ChatService::whereis(Session &session, const TQorCommand &command)
     }
     QByteArray payload;
     Session *target = m_context.findOnline(name);
-    appendInt32(payload, target ? target->id() : -1);
-    payload.append(char(target ? target->type() : 0));
+    // A user on another server: its room there, and which server that is.
+    const auto remote = target || !m_context.cluster ? std::nullopt : m_context.cluster->findRemote(name);
+    const bool found = target || remote;
+    appendInt32(payload, target ? target->id() : remote ? remote->id : -1);
+    payload.append(char(target ? target->type() : remote ? remote->accountType : 0));
     TText<20> shown{};
-    shown.Set(target ? target->name() : name);
+    shown.Set(target ? target->name() : remote ? remote->name : name);
     payload.append(recordBytes(shown));
-    payload.append(char(target ? 1 : 0));
+    payload.append(char(found ? 1 : 0));
     payload.append('\0');
     const Room *room = target ? m_rooms.find(target->roomId) : nullptr;
-    payload.append(countedText(room ? room->name() : QString()));
+    payload.append(countedText(room ? room->name()
+                               : remote
+                                   ? QStringLiteral("%1 on the server %2").arg(remote->room, remote->server)
+                                   : QString()));
     m_context.send(session, serverFrame(ServerCode::WhereisReply, {}, payload));
 }
 

@@ -239,8 +239,10 @@ void GameRound::startVoting()
             afterEnding();
         return;
     }
+    AccountBatch batch(m_context.accounts());
     for (const Caption &c : m_captions)
         m_context.addStats(c.authorId, 0, 0, 1, 0);
+    batch.commit();
     // The order is the vote index: shuffled so nobody learns who wrote what
     // from the order of arrival.
     for (qsizetype i = m_captions.size() - 1; i > 0; --i)
@@ -305,6 +307,7 @@ void GameRound::announceWinner()
     TWinnerRecord w{};
     QString caption;
     w.WinnerVoted = 1;
+    AccountBatch batch(m_context.accounts()); // round and game results land together
     if (best >= 0) {
         const Caption &c = m_captions[best];
         const bool voted = m_votes.contains(c.authorId);
@@ -351,6 +354,7 @@ void GameRound::announceWinner()
         if (!m_players.isEmpty())
             noticeGameScores();
     }
+    batch.commit();
     if (best < 0 && !w.GameOver) {
         m_winner.clear();
         afterEnding();

@@ -8,6 +8,8 @@
 #include "core/ProfileService.h"
 #include "core/RoomDirectory.h"
 #include "core/RoomService.h"
+#include "core/ServerCluster.h"
+#include "core/WireOut.h"
 #include "protocol/QorCommand.h"
 
 #include <QPointer>
@@ -49,6 +51,7 @@ GameServer::~GameServer()
         delete c;
     }
     m_connections.clear();
+    m_context.cluster = nullptr;
 }
 
 bool GameServer::listen(QString &error)
@@ -60,7 +63,39 @@ bool GameServer::listen(QString &error)
                     .arg(m_listener.errorString());
         return false;
     }
+    return !m_context.accounts().shared() || joinCluster(error);
+}
+
+bool GameServer::joinCluster(QString &error)
+{
+    m_cluster = std::make_unique<ServerCluster>(m_context, m_context.accounts(), m_options.heartbeatMs);
+    const QString host = QStringLiteral("%1:%2").arg(m_options.advertisedHost()).arg(port());
+    if (!m_cluster->start(host, error)) {
+        error = QStringLiteral("cannot join the other servers: %1").arg(error);
+        m_cluster.reset();
+        return false;
+    }
+    m_context.cluster = m_cluster.get();
+    connect(m_cluster.get(), &ServerCluster::dropRequested, this,
+            [this](const QString &name, const QString &message, bool ban) {
+                if (ban && !m_context.accounts().findByName(name))
+                    m_logon->banGuestName(name);
+                if (Session *s = m_context.findOnline(name))
+                    m_logon->dropUser(*s, message);
+            });
+    connect(m_cluster.get(), &ServerCluster::guestUnbanned, this,
+            [this](const QString &name) { m_logon->unbanGuestName(name); });
+    connect(m_cluster.get(), &ServerCluster::privateArrived, this,
+            [this](const QString &to, quint8 kind, qint32 fromId, const QString &from, const QString &text) {
+                if (Session *s = m_context.findOnline(to))
+                    m_context.send(*s, chatFrame(kind, s->roomId, fromId, from, s->name(), text));
+            });
     return true;
+}
+
+QString GameServer::bestGameHost() const
+{
+    return m_cluster ? m_cluster->bestGameHost() : QString();
 }
 
 GameRound *GameServer::game(qint32 roomId)

@@ -30,6 +30,7 @@ class LogonService;
 class ProfileService;
 class RoomDirectory;
 class RoomService;
+class ServerCluster;
 
 class GameServer : public QObject
 {
@@ -41,7 +42,8 @@ class GameServer : public QObject
                const QList<RoomConfig> &rooms, RoundTimerFactory timers = {}, QObject *parent = nullptr);
     ~GameServer() override;
 
-    // Listens on the options' address and game port (0 picks a free one).
+    // Listens on the options' address and game port (0 picks a free one);
+    // on a shared database it also joins the other servers.
     bool listen(QString &error);
     quint16 port() const { return m_listener.serverPort(); }
 
@@ -53,6 +55,10 @@ class GameServer : public QObject
     ProfileService &profiles() { return *m_profiles; }
     GameRound *game(qint32 roomId);
     int connectionCount() const { return int(m_connections.size()); }
+    // The game host clients should be sent to: the live server with the
+    // fewest players, or empty for this one alone. Any thread.
+    QString bestGameHost() const;
+    ServerCluster *cluster() { return m_cluster.get(); }
 
   signals:
     void stopRequested(int mode); // 0 restart, 1 shutdown, 2 reboot
@@ -61,6 +67,7 @@ class GameServer : public QObject
     void onNewConnection();
     void onCommand(ClientConnection &connection, const TQorCommand &command);
     void onClosed(ClientConnection &connection);
+    bool joinCluster(QString &error);
 
     const ServerOptions &m_options;
     ServerContext m_context;
@@ -70,6 +77,7 @@ class GameServer : public QObject
     std::unique_ptr<ChatService> m_chat;
     std::unique_ptr<AdminService> m_admin;
     std::unique_ptr<ProfileService> m_profiles;
+    std::unique_ptr<ServerCluster> m_cluster;
     QTcpServer m_listener;
     QHash<ClientConnection *, QHostAddress> m_connections;
     QHash<QString, int> m_perAddress;

@@ -2,11 +2,14 @@
 
 #include "core/ClientConnection.h"
 #include "core/PasswordHash.h"
+#include "core/Room.h"
 #include "core/RoomDirectory.h"
+#include "core/ServerCluster.h"
 #include "core/ServerContext.h"
 #include "core/WireOut.h"
 #include "protocol/DateTime.h"
 #include "protocol/LogonPayload.h"
+#include "protocol/NameKey.h"
 #include "protocol/QorCommand.h"
 
 #include <QDebug>
@@ -30,7 +33,7 @@ QString nameRefusal(const QString &name)
             return QStringLiteral("The user name has characters that cannot be used");
     if (fromWire1252(toWire1252(name)) != name)
         return QStringLiteral("The user name has characters that cannot be used");
-    if (reserved.contains(name.toLower()))
+    if (reserved.contains(nameKey(name)))
         return QStringLiteral("The name %1 is reserved").arg(name);
     return {};
 }
@@ -91,11 +94,12 @@ void LogonService::logon(Session &session, const TQorCommand &command)
 
 void LogonService::logonGuest(Session &session, const QString &name)
 {
-    if (m_bannedGuests.contains(name.toLower())) {
+    if (m_bannedGuests.contains(nameKey(name))) {
         m_context.sendError(session, QStringLiteral("You are banned from this server"));
         return;
     }
-    if (m_context.findOnline(name) || m_context.accounts().findByName(name)) {
+    if (m_context.findOnline(name) || m_context.accounts().findByName(name) ||
+        (m_context.cluster && m_context.cluster->findRemote(name))) {
         m_context.sendError(session, QStringLiteral("The name %1 is taken; choose another one").arg(name));
         return;
     }
@@ -125,7 +129,8 @@ void LogonService::logonMember(Session &session, const QString &name, const QStr
         m_context.sendError(session, QStringLiteral("A new account needs a password"));
         return;
     }
-    if (!found && m_context.findOnline(name)) {
+    if (!found &&
+        (m_context.findOnline(name) || (m_context.cluster && m_context.cluster->findRemote(name)))) {
         m_context.sendError(session, QStringLiteral("The name %1 is taken; choose another one").arg(name));
         return;
     }
@@ -225,6 +230,18 @@ void LogonService::complete(Session &session, const Account &account)
     const auto seat = m_rejoin.take(session.name(), m_context.nowMs());
     if (seat && seat->userId == session.id())
         session.rejoinRoomId = seat->roomId;
+    if (seat) {
+        if (m_context.cluster)
+            m_context.cluster->releaseSeat(session.name());
+    } else if (m_context.cluster && !session.isGuest()) {
+        // The seat is on another server: this one cannot give it back.
+        if (const auto elsewhere = m_context.cluster->seatElsewhere(session.name()))
+            m_context.sendText(session,
+                               QStringLiteral("Your seat in the room %1 is kept on the server %2 for "
+                                              "%3 more seconds: log on there to take it back.")
+                                   .arg(elsewhere->room, elsewhere->server)
+                                   .arg(elsewhere->secondsLeft));
+    }
     m_rooms.enter(session, m_rooms.lobby());
 }
 
@@ -252,6 +269,9 @@ void LogonService::holdSeat(const Session &session)
     const qint64 now = m_context.nowMs();
     const qint64 until = now + m_context.options().limits.rejoinWindowMs;
     m_rejoin.hold(session.name(), RejoinBook::Seat{session.roomId, session.id(), until}, now);
+    if (m_context.cluster && !session.isGuest())
+        if (const Room *room = m_rooms.find(session.roomId))
+            m_context.cluster->keepSeat(session.name(), room->name(), m_context.options().limits.rejoinWindowMs);
     m_rooms.holdSeat(session.roomId, session.id(), until);
 }
 

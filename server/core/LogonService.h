@@ -8,6 +8,7 @@
 #include "core/AccountStore.h"
 #include "core/RejoinBook.h"
 #include "core/ServerOptions.h"
+#include "protocol/NameKey.h"
 
 #include <QHash>
 #include <QObject>
@@ -43,8 +44,8 @@ class LogonService : public QObject
     // Ends a user's connection with a message (kick, ban, replaced logon).
     void dropUser(Session &session, const QString &message);
 
-    void banGuestName(const QString &name) { m_bannedGuests.insert(name.toLower()); }
-    bool unbanGuestName(const QString &name) { return m_bannedGuests.remove(name.toLower()); }
+    void banGuestName(const QString &name) { m_bannedGuests.insert(nameKey(name)); }
+    bool unbanGuestName(const QString &name) { return m_bannedGuests.remove(nameKey(name)); }
 
     // Creates the administrator account when there is none; returns the
     // generated password (empty when one came from the environment or an

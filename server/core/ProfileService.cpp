@@ -4,6 +4,7 @@
 #include "core/PasswordHash.h"
 #include "core/ServerContext.h"
 #include "core/WireOut.h"
+#include "protocol/NameKey.h"
 #include "protocol/QorCommand.h"
 
 #include <QThreadPool>
@@ -28,7 +29,7 @@ void ProfileService::submit(Session &session, const TQorCommand &command)
         return;
     }
     if (command.ParamB() != session.id() || record.Id != session.id() ||
-        record.Name.Get().trimmed().compare(session.name(), Qt::CaseInsensitive) != 0) {
+        nameKey(record.Name.Get()) != nameKey(session.name())) {
         m_context.sendError(session, QStringLiteral("You can only change your own profile"));
         return;
     }

@@ -1,11 +1,13 @@
 #include "core/RejoinBook.h"
 
+#include "protocol/NameKey.h"
+
 namespace qor::server
 {
 
 QString seatKey(const QString &name)
 {
-    return name.toLower();
+    return nameKey(name);
 }
 
 void RejoinBook::hold(const QString &name, const Seat &seat, qint64 now)

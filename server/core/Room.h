@@ -5,6 +5,7 @@
 
 #include "core/RoomsConfig.h"
 #include "core/Session.h"
+#include "protocol/NameKey.h"
 #include "protocol/QorRecords.h"
 
 #include <QHash>
@@ -33,9 +34,9 @@ class Room
     void remove(Session *session) { m_members.removeOne(session); }
 
     // Kick-bans last until the member who set them leaves the room.
-    void addKickBan(const QString &name, qint32 byUserId) { m_kickBans.insert(name.toLower(), byUserId); }
-    bool removeKickBan(const QString &name) { return m_kickBans.remove(name.toLower()) > 0; }
-    bool isKickBanned(const QString &name) const { return m_kickBans.contains(name.toLower()); }
+    void addKickBan(const QString &name, qint32 byUserId) { m_kickBans.insert(nameKey(name), byUserId); }
+    bool removeKickBan(const QString &name) { return m_kickBans.remove(nameKey(name)) > 0; }
+    bool isKickBanned(const QString &name) const { return m_kickBans.contains(nameKey(name)); }
     void dropKickBansBy(qint32 userId);
 
     GameRound *game() const { return m_game.get(); }

@@ -83,6 +83,7 @@ void RoomDirectory::enter(Session &session, Room &room)
         leave(session, false);
     room.add(&session);
     session.roomId = room.id();
+    m_context.noteRoom(session, room.name());
     OutHeader h;
     h.paramA = room.id();
     h.paramB = session.id();

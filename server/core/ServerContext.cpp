@@ -3,7 +3,9 @@
 #include "core/ClientConnection.h"
 #include "core/Ranks.h"
 #include "core/Room.h"
+#include "core/ServerCluster.h"
 #include "core/WireOut.h"
+#include "protocol/NameKey.h"
 
 #include <QElapsedTimer>
 
@@ -52,7 +54,7 @@ Session *ServerContext::sessionByConnectionId(quint64 id)
 
 Session *ServerContext::findOnline(const QString &name)
 {
-    return m_byName.value(name.trimmed().toLower(), nullptr);
+    return m_byName.value(nameKey(name), nullptr);
 }
 
 Session *ServerContext::findOnlineById(qint32 id)
@@ -63,8 +65,10 @@ Session *ServerContext::findOnlineById(qint32 id)
 void ServerContext::setOnline(Session &session)
 {
     session.loggedOn = true;
-    m_byName.insert(session.name().toLower(), &session);
+    m_byName.insert(nameKey(session.name()), &session);
     m_byId.insert(session.id(), &session);
+    if (cluster)
+        cluster->announce(session);
 }
 
 void ServerContext::setOffline(Session &session)
@@ -72,11 +76,19 @@ void ServerContext::setOffline(Session &session)
     if (!session.loggedOn)
         return;
     session.loggedOn = false;
-    const QString key = session.name().toLower();
+    const QString key = nameKey(session.name());
     if (m_byName.value(key) == &session)
         m_byName.remove(key);
     if (m_byId.value(session.id()) == &session)
         m_byId.remove(session.id());
+    if (cluster)
+        cluster->withdraw(session);
+}
+
+void ServerContext::noteRoom(const Session &session, const QString &roomName)
+{
+    if (cluster && session.loggedOn)
+        cluster->moved(session, roomName);
 }
 
 QList<Session *> ServerContext::onlineSessions() const

@@ -22,6 +22,7 @@ namespace qor::server
 
 class ClientConnection;
 class Room;
+class ServerCluster;
 
 class ServerContext
 {
@@ -39,6 +40,8 @@ class ServerContext
 
     RoundTimerFactory timerFactory;
     QString webBase; // "http://host:port", for picture and photo addresses
+    // The other servers on a shared database, or none.
+    ServerCluster *cluster = nullptr;
 
     // Sessions, one per open connection.
     Session &addSession(ClientConnection *connection);
@@ -47,7 +50,7 @@ class ServerContext
     // By the connection's id: safe to hold across event-loop turns, unlike
     // a pointer that a later connection may reuse.
     Session *sessionByConnectionId(quint64 id);
-    // Logged-on users by name (any letter case) or id.
+    // Logged-on users by name (nameKey: any letter case) or id.
     Session *findOnline(const QString &name);
     Session *findOnlineById(qint32 id);
     void setOnline(Session &session);  // after a successful logon
@@ -55,6 +58,9 @@ class ServerContext
     QList<Session *> onlineSessions() const;
     int onlineCount() const { return int(m_byName.size()); }
     qint32 nextGuestId() { return m_nextGuestId++; }
+    void setGuestIdBase(qint32 base) { m_nextGuestId = qMax(m_nextGuestId, base); }
+    // A user of this server entered a room (other servers show where).
+    void noteRoom(const Session &session, const QString &roomName);
 
     void send(Session &session, const QByteArray &frame);
     void sendError(Session &session, const QString &text);
@@ -77,7 +83,7 @@ class ServerContext
     std::function<qint64()> m_clock;
     LogonThrottle m_throttle{[this] { return nowMs(); }};
     std::unordered_map<const ClientConnection *, std::unique_ptr<Session>> m_sessions;
-    QHash<QString, Session *> m_byName; // lower-case name
+    QHash<QString, Session *> m_byName; // by nameKey
     QHash<qint32, Session *> m_byId;
     QHash<quint64, Session *> m_byConnection;
     qint32 m_nextGuestId = 1000000000;

@@ -44,7 +44,15 @@ bool readInt(const QCommandLineParser &p, const QString &name, int minimum, int 
 bool parseServerOptions(const QStringList &args, ServerOptions &o, QString &error, QString &helpText)
 {
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("QOR - Snapquill game server and web server"));
+    p.setApplicationDescription(QStringLiteral(
+        "QOR - Snapquill game server and web server\n\n"
+        "One server: the accounts live in an SQLite file (--database, default qor-server.db).\n"
+        "Several servers: give each the same PostgreSQL database,\n"
+        "  --database postgresql://USER@HOST:PORT/DB (or set QOR_DATABASE_URL),\n"
+        "and its own ports. They share accounts, ranks, tokens and bans, find each other's\n"
+        "players (/whereis, /whois, private messages), allow one session per account, and\n"
+        "every hosts list names the live server with the fewest players first. Keep passwords\n"
+        "out of the address: PGPASSWORD or ~/.pgpass."));
     p.addHelpOption();
     p.addVersionOption();
     p.addOptions({
@@ -58,8 +66,14 @@ bool parseServerOptions(const QStringList &args, ServerOptions &o, QString &erro
         {QStringLiteral("public-host"),
          QStringLiteral("Host name clients use to reach this server (default: the address)."),
          QStringLiteral("host")},
-        {QStringLiteral("database"), QStringLiteral("Accounts database file."), QStringLiteral("file"),
-         o.databasePath},
+        {QStringLiteral("database"),
+         QStringLiteral("Accounts database: an SQLite file, or postgresql://USER@HOST:PORT/DB to share it "
+                        "with other servers (default: QOR_DATABASE_URL, else qor-server.db)."),
+         QStringLiteral("file|url")},
+        {QStringLiteral("heartbeat-ms"),
+         QStringLiteral("With PostgreSQL: how often this server reports itself alive (default 2000); a "
+                        "server silent three times as long is dropped and its players are free."),
+         QStringLiteral("ms")},
         {QStringLiteral("rooms"), QStringLiteral("Rooms file (written with sample rooms when missing)."),
          QStringLiteral("file"), o.roomsFile},
         {QStringLiteral("pictures"),
@@ -122,7 +136,12 @@ bool parseServerOptions(const QStringList &args, ServerOptions &o, QString &erro
     o.httpPort = quint16(httpPort);
     if (p.isSet(QStringLiteral("public-host")))
         o.publicHost = p.value(QStringLiteral("public-host"));
-    o.databasePath = p.value(QStringLiteral("database"));
+    if (p.isSet(QStringLiteral("database")))
+        o.databasePath = p.value(QStringLiteral("database"));
+    else if (!qEnvironmentVariableIsEmpty("QOR_DATABASE_URL"))
+        o.databasePath = qEnvironmentVariable("QOR_DATABASE_URL");
+    if (!readInt(p, QStringLiteral("heartbeat-ms"), 50, 600000, o.heartbeatMs, error))
+        return false;
     o.roomsFile = p.value(QStringLiteral("rooms"));
     o.picturesFolder = p.value(QStringLiteral("pictures"));
     o.photosFolder = p.value(QStringLiteral("photos"));

@@ -39,7 +39,7 @@ struct ServerOptions {
     quint16 gamePort = 7080;
     quint16 httpPort = 8080;
     QString publicHost; // host name clients use; empty = the address
-    QString databasePath = QStringLiteral("qor-server.db");
+    QString databasePath = QStringLiteral("qor-server.db"); // or a postgresql:// address
     QString roomsFile = QStringLiteral("rooms.ini");
     QString picturesFolder = QStringLiteral("pictures");
     QString photosFolder = QStringLiteral("photos");
@@ -52,6 +52,7 @@ struct ServerOptions {
     HashCost hashCost = HashCost::Interactive;
     ServerLimits limits;
     QString serverVersion = QStringLiteral("1.0");
+    int heartbeatMs = 2000; // on a shared database; silent three times as long = gone
 
     // The host clients are told to connect to: publicHost, or the listen
     // address, or 127.0.0.1 when listening on every address.

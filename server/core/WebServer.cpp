@@ -135,7 +135,11 @@ void WebServer::installRoutes()
 
     s.Get("/qor/hostsa.txt", [this](const httplib::Request &req, httplib::Response &res) {
         m_guard->requestRead(req.remote_addr, req.remote_port);
-        const QByteArray text = hostsListText(m_config.gameHost, m_config.serverVersion);
+        // With other servers on the database: the live one with the fewest players.
+        QString host = m_config.liveGameHost ? m_config.liveGameHost() : QString();
+        if (host.isEmpty())
+            host = m_config.gameHost;
+        const QByteArray text = hostsListText(host, m_config.serverVersion);
         res.set_content(text.constData(), size_t(text.size()), "text/plain");
     });
 

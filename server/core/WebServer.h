@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -28,6 +29,8 @@ struct WebConfig {
     QString listenAddress = QStringLiteral("127.0.0.1");
     quint16 port = 8080; // 0 picks a free port
     QString gameHost;    // first line of the hosts list: "host:port"
+    // Asked per request when set (any thread): the server to send players to.
+    std::function<QString()> liveGameHost;
     QString serverVersion = QStringLiteral("1.0");
     QString picturesFolder;
     QString photosFolder;

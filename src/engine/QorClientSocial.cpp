@@ -5,6 +5,7 @@
 #include "engine/QorClient.h"
 
 #include "profile/IniFile.h"
+#include "protocol/NameKey.h"
 
 #include <QFileInfo>
 
@@ -14,7 +15,8 @@ namespace {
 const QString kBuddiesFile = QStringLiteral("buddies.ini");
 const QString kMainSection = QStringLiteral("MAIN");
 
-QString normalName(const QString &name) { return name.trimmed().toLower(); }
+// One rule with the server: names that are one user there are one entry here.
+QString normalName(const QString &name) { return nameKey(name); }
 
 QStringList splitNames(const QString &value)
 {

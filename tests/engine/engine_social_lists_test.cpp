@@ -130,3 +130,25 @@ TEST_F(SocialLists, TheEngineSavesBothWhenItEnds)
     EXPECT_TRUE(settings.contains("[PROXY_PARAMS]")) << settings.toStdString();
     EXPECT_TRUE(fileText("buddies.ini").contains("buddies_Me=ann"));
 }
+
+// The lists hold a name the way the server tells users apart: letter case of
+// accented letters too, and characters the wire cannot carry as "?".
+TEST_F(SocialLists, ListsMatchANameTheWayTheServerDoes)
+{
+    client->AddIgnore(QStringLiteral("Éve"));
+    client->AddBuddy(QStringLiteral("Zoë☃"));
+    const struct {
+        const char16_t *name;
+        bool ignored, buddy;
+    } cases[] = {
+        {u"éve", true, false}, {u"ÉVE", true, false},  {u" éVe ", true, false}, {u"Eve", false, false},
+        {u"ZOË?", false, true}, {u"zoë?", false, true}, {u"Zoe?", false, false},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        EXPECT_EQ(client->IsIgnored(name), c.ignored) << qPrintable(name);
+        EXPECT_EQ(client->IsBuddy(name), c.buddy) << qPrintable(name);
+    }
+    EXPECT_EQ(client->AddIgnore(QStringLiteral("ÉvE")), QStringLiteral("User éve already ignored."));
+    EXPECT_EQ(client->RemoveBuddy(QStringLiteral("zoË?")), QStringLiteral("User zoë? removed from your buddys list."));
+}

@@ -1,6 +1,7 @@
 // The programs end to end: qor-server started as a process, qor-cli run
 // against its web host with a script on standard input.
 #include "server_fixture.h"
+#include "server_process.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,44 +13,6 @@ using namespace qor::testkit;
 
 namespace
 {
-
-struct RunningServer {
-    QTemporaryDir dir;
-    QProcess process;
-    int gamePort = 0;
-    int webPort = 0;
-
-    bool start()
-    {
-        process.setWorkingDirectory(dir.path());
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(QOR_SERVER_PROGRAM),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--http-port"),
-                       QStringLiteral("0"), QStringLiteral("--hash-cost"), QStringLiteral("minimum")});
-        QString banner;
-        spinUntil(
-            [&] {
-                process.waitForReadyRead(50);
-                banner += QString::fromUtf8(process.readAll());
-                const auto m =
-                    QRegularExpression(
-                        QStringLiteral("game server on [0-9.]+:(\\d+), web server on http://[0-9.]+:(\\d+)"))
-                        .match(banner);
-                if (m.hasMatch()) {
-                    gamePort = m.captured(1).toInt();
-                    webPort = m.captured(2).toInt();
-                }
-                return webPort != 0 || process.state() == QProcess::NotRunning;
-            },
-            20000);
-        return webPort != 0;
-    }
-    ~RunningServer()
-    {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-};
 
 // Runs qor-cli with the script; returns its JSON event lines.
 QList<QJsonObject> runCli(const RunningServer &server, const QStringList &args, const QString &script,

@@ -1,6 +1,7 @@
 // A real qor-server core in the test's thread: game server and web server on
-// free loopback ports, a fresh SQLite database, rooms and one picture in a
-// temporary folder. Game phases end only when the test says so (advance()).
+// free loopback ports, a fresh SQLite database (or the PostgreSQL one a tweak
+// names), rooms and one picture in a temporary folder. Game phases end only
+// when the test says so (advance()).
 #pragma once
 
 #include "core/AccountStore.h"
@@ -44,10 +45,11 @@ class ServerFixture
         options.photosFolder = dir.filePath(QStringLiteral("photos"));
         options.limits.logonTimeoutMs = 60000;
         options.limits.maxConnectionsPerAddress = 100;
+        options.databasePath = dir.filePath(QStringLiteral("accounts.db"));
         if (tweak)
             tweak(options);
         QString error;
-        EXPECT_TRUE(accounts.open(dir.filePath(QStringLiteral("accounts.db")), error)) << qPrintable(error);
+        EXPECT_TRUE(accounts.open(options.databasePath, error)) << qPrintable(error);
         qputenv("QOR_ADMIN_PASSWORD", "adminpw");
         LogonService::ensureAdministrator(accounts, HashCost::Minimum, error);
         QDir().mkpath(options.picturesFolder);

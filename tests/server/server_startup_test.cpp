@@ -62,6 +62,33 @@ TEST(ServerStartup, OptionsAndTheirErrors)
     }
 }
 
+TEST(ServerStartup, TheDatabaseComesFromTheOptionOrElseTheEnvironment)
+{
+    const QString url = QStringLiteral("postgresql://qor@db.lan:5432/qor");
+    qputenv("QOR_DATABASE_URL", url.toUtf8());
+    QString error, help;
+    ServerOptions fromEnvironment;
+    ASSERT_TRUE(parseServerOptions(
+        {QStringLiteral("qor-server"), QStringLiteral("--heartbeat-ms"), QStringLiteral("500")},
+        fromEnvironment, error, help))
+        << qPrintable(error);
+    EXPECT_EQ(fromEnvironment.databasePath, url);
+    EXPECT_EQ(fromEnvironment.heartbeatMs, 500);
+
+    ServerOptions fromOption;
+    ASSERT_TRUE(parseServerOptions(
+        {QStringLiteral("qor-server"), QStringLiteral("--database"), QStringLiteral("local.db")}, fromOption,
+        error, help));
+    EXPECT_EQ(fromOption.databasePath, QStringLiteral("local.db"));
+    EXPECT_EQ(fromOption.heartbeatMs, 2000);
+    qunsetenv("QOR_DATABASE_URL");
+
+    ServerOptions tooFast;
+    EXPECT_FALSE(parseServerOptions(
+        {QStringLiteral("qor-server"), QStringLiteral("--heartbeat-ms"), QStringLiteral("10")}, tooFast,
+        error, help));
+}
+
 TEST(ServerStartup, RoomsFileIsReadInOrderWithAccessAndLanguage)
 {
     QTemporaryDir dir;
