@@ -1,5 +1,7 @@
 #include "core/LogonThrottle.h"
 
+#include "protocol/NameKey.h"
+
 #include <algorithm>
 
 namespace qor::server

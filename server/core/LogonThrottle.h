@@ -48,7 +48,6 @@ class LogonThrottle
     void count(Table &table, const QString &key, qint64 maxWaitMs, qint64 now);
     void prune(Table &table, qint64 now);
     qint64 blockedUntil(const Table &table, const QString &key, qint64 now) const;
-    static QString nameKey(const QString &name) { return name.trimmed().toLower(); }
 
     std::function<qint64()> m_now;
     mutable std::mutex m_lock;
