@@ -2,6 +2,7 @@
 
 #include "media/PackageKey.h"
 #include "media/ZPackage.h"
+#include "profile/DataFolder.h"
 #include "profile/UserProfile.h"
 
 #include <QAction>
@@ -140,7 +141,7 @@ TFormAbout::TFormAbout(QWidget *parent, TUserProfile *profile, const QString &pr
     setFixedWidth(340);
 
     if (source && !source->Skin.trimmed().isEmpty())
-        ApplySkin(*source, programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
+        ApplySkin(*source, programFolder.isEmpty() ? ProgramDataFolder() : programFolder);
 }
 
 void TFormAbout::reject()
