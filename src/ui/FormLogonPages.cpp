@@ -345,7 +345,7 @@ QWidget *TFormLogon::BuildNeedUpdate()
         label->setObjectName(QLatin1String(name));
         label->setPixmap(pixmap);
         label->setAttribute(Qt::WA_TranslucentBackground);
-        label->resize(pixmap.size());
+        label->resize(pixmap.deviceIndependentSize().toSize());
         label->move(leftTop);
         return label;
     };

@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace qor
 {
 
@@ -51,11 +53,25 @@ TImageButton *imageButton(QWidget *parent, const char *name, const QRect &geomet
 // Within this many pixels of the window's edge a press sizes the window.
 constexpr int kSizingBorder = 5;
 
+// The smallest window: both ends of the title area side by side.
+constexpr int kMinimumWidth = 186 + 466;
+constexpr int kMinimumHeight = 420;
+// The rank label starts here and must end before the navigation buttons,
+// which begin this far from the right edge.
+constexpr int kRankLeft = 183;
+constexpr int kNavigationFromRight = 466 - 111 + 4;
+
+// The width the label needs to show its whole text.
+int textWidth(const QLabel *label)
+{
+    return label->fontMetrics().horizontalAdvance(label->text()) + 6;
+}
+
 } // namespace
 
 void TFormMain::BuildFrame()
 {
-    setMinimumSize(640, 420);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -228,7 +244,7 @@ void TFormMain::LayoutTop()
     imTopMiddle->setGeometry(0, 0, pTopMiddle->width(), 100);
     // Both info panels stretch with the window, keeping their right margins.
     pInfo->setGeometry(183, 18, qMax(100, w - 183 - 305), 49);
-    pRankInfo->setGeometry(183, 64, qMax(100, w - 183 - 401), 25);
+    pRankInfo->setGeometry(kRankLeft, 64, std::max({100, textWidth(lRankInfo), w - kRankLeft - 401}), 25);
     lRankInfo->resize(pRankInfo->size());
     imButtons->setGeometry(0, 100, w, 15);
     pInfo->raise();
@@ -371,6 +387,10 @@ void TFormMain::UpdateUserInfo()
 {
     lUserInfo->setText(QStringLiteral("User: %1").arg(FClient->GetUserName()));
     lRankInfo->setText(QStringLiteral("Rank: %1").arg(FClient->GetRankName()));
+    // However long the rank's name, the window stays wide enough to show it
+    // beside the navigation buttons.
+    setMinimumWidth(qMax(kMinimumWidth, kRankLeft + textWidth(lRankInfo) + kNavigationFromRight));
+    LayoutTop();
     imUserPicture->hide();
     if (!FPhotoDownload && Downloads.Available())
         FPhotoDownload = Downloads.LoadUrl(FClient->GetPhotoAddress());
