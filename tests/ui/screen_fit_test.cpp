@@ -1,6 +1,6 @@
 // Windows on the screens there are: a stored placement from a bigger screen
-// is moved and shrunk onto the available area, and the title area's rank
-// label shows its whole text at the smallest window size.
+// is moved and shrunk onto the available area, and the title area's user
+// and rank labels show their whole text at the smallest window size.
 #include "formmain_fixture.h"
 
 #include "ui/widgets/ScreenFit.h"
@@ -52,8 +52,9 @@ TEST_F(FormMainFixture, AStoredPlacementThatNoLongerFitsOpensFullyOnTheScreen)
     EXPECT_GE(form->width(), form->minimumWidth());
 }
 
-TEST_F(FormMainFixture, TheRankLabelShowsItsWholeTextAtTheSmallestSize)
+TEST_F(FormMainFixture, TheTitleLabelsShowTheirWholeTextAtTheSmallestSize)
 {
+    client.UserInfo.Info.Name = QStringLiteral("WWWWWWWWWWWWWWWWWWWW"); // a long name of wide letters
     openWindow();
     // The guest's rank, and a long one a server may name.
     for (const QString &name :
@@ -72,5 +73,9 @@ TEST_F(FormMainFixture, TheRankLabelShowsItsWholeTextAtTheSmallestSize)
         // ... and clear of the navigation buttons.
         const int textRight = rank->mapTo(form.get(), QPoint(textWidth, 0)).x();
         EXPECT_LT(textRight, form->btBack->mapTo(form.get(), QPoint(0, 0)).x());
+
+        const QLabel *user = form->lUserInfo;
+        ASSERT_TRUE(user->text().endsWith("WWWWWWWWWWWWWWWWWWWW"));
+        EXPECT_GE(user->width(), user->fontMetrics().horizontalAdvance(user->text()));
     }
 }
