@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <exception>
 
 namespace qor
@@ -213,7 +215,10 @@ bool TFormAbout::OpenWebAddress(const QUrl &url)
 
 QPixmap TFormAbout::DrawLogo(int size)
 {
-    QPixmap pixmap(size, size);
+    // As many pixels as the screens show (twice as many at 200%).
+    const qreal density = std::ceil(qApp->devicePixelRatio() - 0.01);
+    QPixmap pixmap(QSize(size, size) * density);
+    pixmap.setDevicePixelRatio(density);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);

@@ -7,10 +7,12 @@
 #include "ui/formmain_fixture.h"
 
 #include "support/sound_fixtures.h"
+#include "ui/FormAbout.h"
 #include "ui/widgets/ImagePanel.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QScreen>
 #include <QTreeWidget>
 
@@ -118,4 +120,14 @@ TEST_F(ScaledLobby, OpensFullyWithSharpArtworkInEverySkin)
         EXPECT_EQ(form->btBack->GetPicture(TImageButton::Inactive).devicePixelRatio(), density);
         EXPECT_TRUE(form->grab().save(shotPath(QStringLiteral("lobby"), skin)));
     }
+}
+
+TEST(ScaledAbout, TheLogoHasTheScreensPixelDensity)
+{
+    const qreal density = std::ceil(QGuiApplication::primaryScreen()->devicePixelRatio() - 0.01);
+    TFormAbout about(nullptr, nullptr);
+    const auto *icon = about.findChild<QLabel *>(QStringLiteral("ProgramIcon"));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->pixmap().devicePixelRatio(), density);
+    EXPECT_EQ(icon->pixmap().deviceIndependentSize(), QSizeF(100, 100));
 }
