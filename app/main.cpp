@@ -3,10 +3,14 @@
 #include "app/ProgramOptions.h"
 #include "app/QorProgram.h"
 #include "app/WindowHooks.h"
+#include "profile/DataFolder.h"
 #include "ui/FormLogon.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 
 #include <memory>
 
@@ -14,10 +18,25 @@ using namespace qor;
 
 namespace {
 
+// Where the game's data was found and what it holds, for --help.
+QString describeGameData()
+{
+    const QString folder = ProgramDataFolder();
+    const auto count = [&](const char *sub) {
+        return QDir(folder + QLatin1String(sub)).entryList({QStringLiteral("*.dat")}, QDir::Files).size();
+    };
+    return QStringLiteral("Game data: %1 (%2, %3 music packs, %4 skins)")
+        .arg(folder, QFileInfo::exists(folder + QStringLiteral("sfx.dat")) ? QStringLiteral("sfx.dat")
+                                                                          : QStringLiteral("no sfx.dat"))
+        .arg(count("music"))
+        .arg(count("skins"));
+}
+
 ProgramOptions parseOptions(const QCoreApplication &app)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("QOR - Snapquill, the caption party game client"));
+    parser.setApplicationDescription(QStringLiteral("QOR - Snapquill, the caption party game client\n") +
+                                     describeGameData());
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption webHost(QStringLiteral("web-host"),
@@ -48,6 +67,10 @@ int main(int argc, char **argv)
 
     // The application title, also the caption of the start-up error boxes.
     QApplication::setApplicationDisplayName(QStringLiteral("QOR - Snapquill"));
+    // The desktop entry's name ties the windows to it (Wayland, task bars);
+    // the icon comes from the installed icon theme where there is one.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.snapquill.Qor"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.snapquill.Qor")));
     QorProgram program;
     if (!program.Start(options))
         return 1;

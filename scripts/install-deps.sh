@@ -9,7 +9,8 @@ PKGS="cmake g++ ninja-build ccache pkg-config zlib1g-dev
   qt6-httpserver-dev qt6-websockets-dev qtkeychain-qt6-dev
   libopenmpt-dev libmpg123-dev libsdl2-dev libsodium-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  fonts-liberation2 xvfb xauth"
+  fonts-liberation2 xvfb xauth
+  desktop-file-utils appstream lintian dpkg-dev fakeroot file"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

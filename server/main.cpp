@@ -7,6 +7,7 @@
 #include "core/LogonService.h"
 #include "core/PasswordHash.h"
 #include "core/PictureLibrary.h"
+#include "core/RoomDirectory.h"
 #include "core/RoomsConfig.h"
 #include "core/ServerCluster.h"
 #include "core/ServerOptions.h"
@@ -26,11 +27,17 @@ namespace
 {
 
 std::atomic<bool> g_stopSignal{false};
+std::atomic<bool> g_reloadSignal{false};
 constexpr int kRestartExitCode = 75;
 
 void onSignal(int)
 {
     g_stopSignal = true;
+}
+
+void onReloadSignal(int)
+{
+    g_reloadSignal = true;
 }
 
 int fail(const QString &text)
@@ -41,6 +48,8 @@ int fail(const QString &text)
 
 int run(int argc, char **argv)
 {
+    // One line at a time, also into a pipe (the journal under systemd).
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qor-server"));
     ServerOptions options;
@@ -114,11 +123,23 @@ int run(int argc, char **argv)
                      [](int mode) { QCoreApplication::exit(mode == 1 ? 0 : kRestartExitCode); });
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::signal(SIGHUP, onReloadSignal);
     std::signal(SIGPIPE, SIG_IGN);
     QTimer signalPoll;
-    QObject::connect(&signalPoll, &QTimer::timeout, &app, [] {
+    QObject::connect(&signalPoll, &QTimer::timeout, &app, [&] {
         if (g_stopSignal)
             QCoreApplication::exit(0);
+        if (g_reloadSignal.exchange(false)) {
+            QList<RoomConfig> reloaded;
+            QString reason;
+            if (loadRoomsConfig(options.roomsFile, reloaded, reason)) {
+                server.rooms().reload(reloaded);
+                std::printf("qor-server: reloaded %lld rooms from %s\n", qlonglong(reloaded.size()),
+                            qPrintable(options.roomsFile));
+            } else {
+                std::printf("qor-server: rooms file not reloaded: %s\n", qPrintable(reason));
+            }
+        }
     });
     signalPoll.start(200);
     const int code = app.exec();

@@ -1,6 +1,6 @@
 // qor-skin-art: draws the pictures of one of the game's own skins as Windows
-// bitmaps, with the same drawing code as the main window's built-in look,
-// and writes the skin's colour file beside them.
+// bitmaps (at 1x and 2x), with the same drawing code as the main window's
+// built-in look, and writes the skin's colour file beside them.
 //
 //   qor-skin-art NAME OUTPUT_FOLDER
 //
@@ -20,14 +20,16 @@ namespace
 {
 
 // Each skin: panel, dark panel, content, text, second text, winner, accent.
+// Every text reaches 4.5:1 against what it is drawn on (the skin contrast
+// test checks the files made from these).
 const QMap<QString, SkinPalette> &palettes()
 {
     static const QMap<QString, SkinPalette> p = {
         {"midnight",
-         {QColor("#3A4A5E"), QColor("#243242"), QColor("#F2F5F8"), QColor("#14202C"), QColor("#E3EAF2"),
-          QColor("#FFF1B8"), QColor("#F2B233")}},
+         {QColor("#A9B7CB"), QColor("#243242"), QColor("#F2F5F8"), QColor("#0D1621"), QColor("#1B2A3C"),
+          QColor("#FFF1B8"), QColor("#1F4E86")}},
         {"meadow",
-         {QColor("#B9D3A8"), QColor("#8DB07A"), QColor("#F6FAF2"), QColor("#1E2A16"), QColor("#3F5A30"),
+         {QColor("#B9D3A8"), QColor("#4F7242"), QColor("#F6FAF2"), QColor("#1E2A16"), QColor("#2F4524"),
           QColor("#FFF6C8"), QColor("#2F6B2A")}},
     };
     return p;
@@ -61,12 +63,18 @@ int main(int argc, char **argv)
     QFile list(out.filePath("entries.txt"));
     if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
-    for (const QString &entry : qor::SkinEntryNames()) {
-        list.write(entry.toLatin1() + '\n');
-        const QImage image = qor::DrawSkinPicture(entry, palette).convertToFormat(QImage::Format_RGB888);
-        if (image.isNull() || !image.save(out.filePath(entry), "BMP")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(out.filePath(entry)));
-            return 1;
+    // Each picture at 1x, then the same at 2x ("NAME@2x.bmp") for screens
+    // at 200%.
+    for (const int scale : {1, 2}) {
+        for (const QString &name : qor::SkinEntryNames()) {
+            const QString entry = scale == 1 ? name : name.chopped(4) + QStringLiteral("@2x.bmp");
+            list.write(entry.toLatin1() + '\n');
+            const QImage image =
+                qor::DrawSkinPicture(name, palette, scale).convertToFormat(QImage::Format_RGB888);
+            if (image.isNull() || !image.save(out.filePath(entry), "BMP")) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(out.filePath(entry)));
+                return 1;
+            }
         }
     }
     // The colours that go with the pictures: "<store folder>/skins/NAME.ini".

@@ -1,16 +1,17 @@
 #!/bin/sh
 # Makes the game's own skin packages: assets/skins/NAME.dat (the pictures,
 # packed with qor-pack and enciphered with the skin key) and NAME.ini (the
-# matching colours; a user copies it into the store folder's skins/ folder).
+# matching colours, which ship beside the package; a colour file of the same
+# name in the store folder's skins/ folder overrides them).
 #
 #   assets/skins/make-skins.sh [BUILD_DIR]      (default: build)
 #
-# The results are committed; the build only copies the packages beside the
-# program (build/bin/skins/).
+# The results are committed; the build only copies them beside the program
+# (build/bin/skins/).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 cmake --build "$build" -j2 --target qor-skin-art qor-pack
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

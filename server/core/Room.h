@@ -26,6 +26,8 @@ class Room
     qint32 id() const { return m_config.id; }
     const QString &name() const { return m_config.name; }
     const RoomConfig &config() const { return m_config; }
+    // A reloaded rooms file: the room keeps its id, its users and its game.
+    void setConfig(const RoomConfig &config) { m_config = config; }
     bool isLobby() const { return m_isLobby; }
     bool isFull() const { return !m_isLobby && m_members.size() >= m_config.maxUsers; }
 

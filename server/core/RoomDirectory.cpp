@@ -4,11 +4,13 @@
 #include "core/ServerContext.h"
 #include "core/WireOut.h"
 
+#include <algorithm>
+
 namespace qor::server
 {
 
 RoomDirectory::RoomDirectory(ServerContext &context, const QList<RoomConfig> &rooms, PictureLibrary &pictures)
-    : m_context(context)
+    : m_context(context), m_pictures(pictures)
 {
     RoomConfig lobby;
     lobby.id = 0;
@@ -26,6 +28,28 @@ RoomDirectory::RoomDirectory(ServerContext &context, const QList<RoomConfig> &ro
 }
 
 RoomDirectory::~RoomDirectory() = default;
+
+void RoomDirectory::reload(const QList<RoomConfig> &rooms)
+{
+    std::vector<std::unique_ptr<Room>> kept;
+    for (const RoomConfig &config : rooms) {
+        const auto same = std::find_if(m_rooms.begin(), m_rooms.end(),
+                                       [&](const std::unique_ptr<Room> &r) { return r && r->id() == config.id; });
+        if (same != m_rooms.end()) {
+            (*same)->setConfig(config);
+            kept.push_back(std::move(*same));
+            continue;
+        }
+        auto room = std::make_unique<Room>(config, false);
+        room->setGame(std::make_unique<GameRound>(m_context, *room, m_pictures));
+        kept.push_back(std::move(room));
+    }
+    for (auto &gone : m_rooms)
+        if (gone && !gone->members().isEmpty())
+            kept.push_back(std::move(gone));
+    std::sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a->id() < b->id(); });
+    m_rooms = std::move(kept);
+}
 
 Room *RoomDirectory::find(qint32 id)
 {

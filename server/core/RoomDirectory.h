@@ -37,12 +37,18 @@ class RoomDirectory
 
     QByteArray roomsListPayload() const;
 
+    // Takes a reloaded rooms file: rooms keep their users and games and take
+    // the new settings, new rooms open, and rooms gone from the file close
+    // once nobody is in them (an occupied one stays until the next reload).
+    void reload(const QList<RoomConfig> &rooms);
+
     void broadcast(const Room &room, const QByteArray &frame, const Session *except = nullptr);
     // A system line from "server" to everybody in the room.
     void notice(const Room &room, const QString &text);
 
   private:
     ServerContext &m_context;
+    PictureLibrary &m_pictures;
     std::unique_ptr<Room> m_lobby;
     std::vector<std::unique_ptr<Room>> m_rooms;
 };

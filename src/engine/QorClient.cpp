@@ -4,6 +4,7 @@
 #include "engine/QorError.h"
 #include "engine/QorGetHttpThread.h"
 #include "engine/QorTcpThread.h"
+#include "profile/DataFolder.h"
 #include "profile/UserProfile.h"
 #include "protocol/DateTime.h"
 
@@ -85,7 +86,7 @@ TQorClient::TQorClient(Clock *clock, QObject *parent)
     : QObject(parent), m_clock(clock ? clock : &steadyClock())
 {
     if (QCoreApplication::instance())
-        ProgramFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        ProgramFolder = ProgramDataFolder();
     Lobby = std::make_unique<TQorClientRoom>(this, LobbyRoomRecord(), true);
     LocalTimeBias = localTimeZoneBias();
     m_http = std::make_unique<HttpClient>();

@@ -306,7 +306,7 @@ public:
 
     // --- State -------------------------------------------------------------
     TQorTimings Timings; // set before StartReader
-    QString ProgramFolder;
+    QString ProgramFolder; // the game's data ("sfx.dat", "music/", "skins/"); ends with "/"
     TQORUserInfo UserInfo;
     std::vector<std::unique_ptr<TQorClientRoom>> Rooms;
     std::unique_ptr<TQorClientRoom> Lobby;

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+
 namespace qor {
 
 SdlAudioOutput::~SdlAudioOutput()
@@ -19,6 +21,13 @@ bool SdlAudioOutput::open(AudioMixer &mixer, int rate, std::string &error)
     // SDL starts its event subsystem with audio, which would otherwise take
     // over SIGINT and SIGTERM from the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (!SDL_getenv("SDL_AUDIODRIVER")) {
+        for (const std::string &driver : driverOrder(hasAlsaPlayback()))
+            if (openDriver(driver.c_str(), rate, error))
+                return true;
+        m_mixer = nullptr;
+        return false;
+    }
     m_subsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (m_subsystemStarted && openDevice(rate, error))
         return true;
@@ -36,7 +45,7 @@ bool SdlAudioOutput::open(AudioMixer &mixer, int rate, std::string &error)
         m_mixer = nullptr;
         return false;
     }
-    m_dummyStarted = !m_subsystemStarted;
+    m_driverStarted = !m_subsystemStarted;
     if (openDevice(rate, error))
         return true;
     close();
@@ -74,11 +83,47 @@ void SdlAudioOutput::close()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         m_subsystemStarted = false;
     }
-    if (m_dummyStarted) {
+    if (m_driverStarted) {
         SDL_AudioQuit();
-        m_dummyStarted = false;
+        m_driverStarted = false;
     }
     m_mixer = nullptr;
+}
+
+bool SdlAudioOutput::openDriver(const char *driver, int rate, std::string &error)
+{
+    if (SDL_AudioInit(driver) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    m_driverStarted = true;
+    if (openDevice(rate, error))
+        return true;
+    SDL_AudioQuit();
+    m_driverStarted = false;
+    return false;
+}
+
+std::vector<std::string> SdlAudioOutput::driverOrder(bool alsaDevice)
+{
+    std::vector<std::string> order = {"pipewire", "pulseaudio"};
+    if (alsaDevice)
+        order.push_back("alsa");
+    order.push_back("dummy");
+    return order;
+}
+
+bool SdlAudioOutput::hasAlsaPlayback(const std::string &deviceFolder)
+{
+    // Playback devices are named pcmC<card>D<device>p.
+    std::error_code failed;
+    for (std::filesystem::directory_iterator it(deviceFolder, failed), end; !failed && it != end;
+         it.increment(failed)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("pcmC", 0) == 0 && name.back() == 'p')
+            return true;
+    }
+    return false;
 }
 
 std::string SdlAudioOutput::driverName() const

@@ -1,5 +1,6 @@
 #include "profile/UserProfile.h"
 
+#include "profile/DataFolder.h"
 #include "profile/IniFile.h"
 #include "storage/WholeFileSave.h"
 
@@ -22,15 +23,15 @@ const QString kDefaultWebHost = QStringLiteral("127.0.0.1:8080");
 struct SkinColorKey {
     const char *key;
     const char *fallback;
-    TColor TUserProfile::*field;
+    TColor TSkinColors::*field;
 };
 const SkinColorKey kSkinColors[] = {
-    {"panel", "#D4D2D1", &TUserProfile::PanelColor},
-    {"dkpanel", "#B7B9BC", &TUserProfile::DarkPanelColor},
-    {"content", "#EEEDED", &TUserProfile::ContentColor},
-    {"text", "#000000", &TUserProfile::TextColor},
-    {"text2", "#6E6E6E", &TUserProfile::Text2Color},
-    {"winner", "#FFFFDD", &TUserProfile::WinnerColor},
+    {"panel", "#D4D2D1", &TSkinColors::Panel},
+    {"dkpanel", "#B7B9BC", &TSkinColors::DarkPanel},
+    {"content", "#EEEDED", &TSkinColors::Content},
+    {"text", "#000000", &TSkinColors::Text},
+    {"text2", "#6E6E6E", &TSkinColors::Text2},
+    {"winner", "#FFFFDD", &TSkinColors::Winner},
 };
 
 QString withSeparator(QString folder)
@@ -71,8 +72,6 @@ TUserProfile::TUserProfile(std::unique_ptr<SettingsStore> settings, std::unique_
 {
     ChatFont = platformFont();
     UsersListFont = platformFont();
-    for (const SkinColorKey &c : kSkinColors)
-        this->*c.field = HexToColor(QLatin1String(c.fallback));
     WebHost = kDefaultWebHost;
 
     // An empty value names no folder; a stored folder without its separator
@@ -81,7 +80,9 @@ TUserProfile::TUserProfile(std::unique_ptr<SettingsStore> settings, std::unique_
     if (stored && !stored->isEmpty())
         StoreFolder = withSeparator(*stored);
     else
-        StoreFolder = withSeparator(programFolder);
+        StoreFolder = DefaultStoreFolder(programFolder);
+    DataFolder = FindDataFolder(programFolder);
+    ReadSkinColors(); // no skin yet: the default colours
 }
 
 TUserProfile::~TUserProfile() = default;
@@ -204,15 +205,39 @@ QString TUserProfile::SkinColorsPath() const
     return StoreFolder + QStringLiteral("skins/") + Skin.trimmed() + QStringLiteral(".ini");
 }
 
-void TUserProfile::ReadSkinColors()
+TSkinColors TUserProfile::SkinColorsOf(const QString &skin) const
 {
+    const QString name = skin.trimmed();
     // A skin name that is not a plain file name is a missing skin: its
     // colour file reads as empty.
-    IniFile colors(SkinColorsPath());
-    if (!IsPlainSkinName(Skin.trimmed()) || !colors.load())
-        colors = IniFile(QString());
+    IniFile colors{QString()};
+    if (!name.isEmpty() && IsPlainSkinName(name)) {
+        const QString file = QStringLiteral("skins/") + name + QStringLiteral(".ini");
+        for (const QString &folder : {StoreFolder, DataFolder}) {
+            if (folder.isEmpty() || !QFileInfo::exists(folder + file))
+                continue;
+            IniFile found(folder + file);
+            if (found.load()) {
+                colors = found;
+                break;
+            }
+        }
+    }
+    TSkinColors result;
     for (const SkinColorKey &c : kSkinColors)
-        this->*c.field = HexToColor(colors.readString("COLOURS", c.key, QLatin1String(c.fallback)));
+        result.*c.field = HexToColor(colors.readString("COLOURS", c.key, QLatin1String(c.fallback)));
+    return result;
+}
+
+void TUserProfile::ReadSkinColors()
+{
+    const TSkinColors c = SkinColorsOf(Skin);
+    PanelColor = c.Panel;
+    DarkPanelColor = c.DarkPanel;
+    ContentColor = c.Content;
+    TextColor = c.Text;
+    Text2Color = c.Text2;
+    WinnerColor = c.Winner;
 }
 
 void TUserProfile::Save(const QString &fileName, bool showErrors)

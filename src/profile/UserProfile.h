@@ -49,6 +49,16 @@ struct ProfilePrompts {
     std::function<std::optional<QString>()> ChooseFolder;
 };
 
+// The six colours of a skin, as a skin colour file gives them.
+struct TSkinColors {
+    TColor Panel = 0;
+    TColor DarkPanel = 0;
+    TColor Content = 0;
+    TColor Text = 0;
+    TColor Text2 = 0;
+    TColor Winner = 0;
+};
+
 class TUserProfile {
 public:
     // The program's profile: the user's settings store of organisation
@@ -66,6 +76,9 @@ public:
     static constexpr const char *kFileName = "qor.ini";
 
     QString StoreFolder; // ends with "/"
+    // Where the game's data lives ("skins/" with each skin's own colour
+    // file); ends with "/".
+    QString DataFolder;
     QString UserName;
     QString Password; // kept in the keyring when one answers, else in the owner-only file
     bool RememberPassword = false;
@@ -148,6 +161,14 @@ public:
 
     // The skin colour file of `Skin`: StoreFolder + "skins/" + Skin + ".ini".
     QString SkinColorsPath() const;
+    // The colours of a skin: its colour file in the store folder, or else
+    // the one the skin ships with in DataFolder + "skins/"; each key missing
+    // from both is the default colour. No skin (empty name) has the
+    // default colours.
+    TSkinColors SkinColorsOf(const QString &skin) const;
+    // Takes the colours of `Skin` (the defaults without one): after a change
+    // of skin, so no colour of the previous skin stays.
+    void ReadSkinColors();
     // True for a name that can only mean a file of the skins folder (no
     // separators, not "." or ".."); any other skin name counts as a missing skin.
     static bool IsPlainSkinName(const QString &name);
@@ -188,7 +209,6 @@ public:
     QString StoreSecret(const QString &key, const QString &secret);
 
 private:
-    void ReadSkinColors();
     bool TrySave(const QString &fileName, bool showErrors, QString &error);
     bool WriteDefaultText(const QString &path, QString &error);
 

@@ -2,6 +2,7 @@
 
 #include "media/PackageKey.h"
 #include "media/ZPackage.h"
+#include "profile/DataFolder.h"
 #include "profile/UserProfile.h"
 
 #include <QAction>
@@ -9,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <exception>
 
 namespace qor
@@ -144,7 +147,7 @@ TFormAbout::TFormAbout(QWidget *parent, TUserProfile *profile, const QString &pr
     setFixedWidth(340);
 
     if (source && !source->Skin.trimmed().isEmpty())
-        ApplySkin(*source, programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
+        ApplySkin(*source, programFolder.isEmpty() ? ProgramDataFolder() : programFolder);
 }
 
 void TFormAbout::reject()
@@ -216,7 +219,10 @@ bool TFormAbout::OpenWebAddress(const QUrl &url)
 
 QPixmap TFormAbout::DrawLogo(int size)
 {
-    QPixmap pixmap(size, size);
+    // As many pixels as the screens show (twice as many at 200%).
+    const qreal density = std::ceil(qApp->devicePixelRatio() - 0.01);
+    QPixmap pixmap(QSize(size, size) * density);
+    pixmap.setDevicePixelRatio(density);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);

@@ -9,6 +9,7 @@
 #include "profile/UserProfile.h"
 #include "ui/FormLogonActionButton.h"
 #include "ui/FormLogonAnimation.h"
+#include "ui/widgets/ScreenFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,6 +61,8 @@ TFormLogon::TFormLogon(QWidget *parent) : QWidget(parent)
     setMaximumSize(FInitialSize);
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    // On a small screen or at a large scale the first size may not fit.
+    ui::FitOntoScreen(this);
     FExitSound = nullptr;
     connect(JvLinkLabel1, &QLabel::linkActivated, this, [](const QString &link) {
         const QUrl url(link);

@@ -1,18 +1,25 @@
 #include "ui/FormLogonArt.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
 
+#include <cmath>
+
 namespace qor {
 
 namespace {
 
+// A picture of the logical size with as many pixels as the screens show
+// (twice as many at 200%); painters on it draw in logical coordinates.
 QPixmap transparentPixmap(QSize size)
 {
-    QPixmap pixmap(size);
+    const qreal scale = std::ceil(qApp ? qApp->devicePixelRatio() - 0.01 : 1.0);
+    QPixmap pixmap(size * scale);
+    pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::transparent);
     return pixmap;
 }

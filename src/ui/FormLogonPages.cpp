@@ -377,7 +377,7 @@ void TFormLogon::BuildNeedUpdatePictures()
         label->setObjectName(QLatin1String(name));
         label->setPixmap(pixmap);
         label->setAttribute(Qt::WA_TranslucentBackground);
-        label->resize(pixmap.size());
+        label->resize(pixmap.deviceIndependentSize().toSize());
         label->move(leftTop);
         label->show();
         return label;

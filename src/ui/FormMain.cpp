@@ -8,6 +8,7 @@
 #include "media/Sounds.h"
 #include "profile/UserProfile.h"
 #include "ui/widgets/ImageButton.h"
+#include "ui/widgets/ScreenFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -300,6 +301,8 @@ void TFormMain::FormCreate()
             ApplyAlwaysOnTop();
     });
     StoreListColumns(false);
+    // A placement stored on another screen or at another scale may not fit.
+    ui::FitOntoScreen(this);
     FBusy = false;
     tmIface->start();
     tmTimeLeft->start();

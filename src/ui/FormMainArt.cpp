@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qor
@@ -21,11 +22,43 @@ QColor mix(const QColor &a, const QColor &b, double t)
                             float(a.blueF() * (1 - t) + b.blueF() * t));
 }
 
+// The preferred ink where it reads on the face (4.5:1), else black or white.
+QColor inkOn(const QColor &face, const QColor &preferred)
+{
+    if (ContrastRatio(preferred, face) >= 4.5)
+        return preferred;
+    return ContrastRatio(Qt::black, face) >= ContrastRatio(Qt::white, face) ? QColor(Qt::black)
+                                                                            : QColor(Qt::white);
+}
+
+// The scale the pictures are drawn at (2 for a screen at 200%). It is set
+// for the length of one DrawSkinPicture call on the calling thread, so the
+// drawing code below keeps to the pictures' own (logical) sizes.
+thread_local qreal t_scale = 1;
+
+// A picture of the logical size at the current scale; a QPainter on it
+// draws in logical coordinates.
 QImage blank(QSize size, const QColor &fill)
 {
-    QImage image(size, QImage::Format_RGB32);
+    QImage image(size * t_scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(t_scale);
     image.fill(fill);
     return image;
+}
+
+// The logical area of a picture made by blank().
+QRect area(const QImage &image)
+{
+    return QRect(QPoint(0, 0), image.deviceIndependentSize().toSize());
+}
+
+// A logical rectangle of the picture, as a picture of its own.
+QImage cut(const QImage &image, const QRect &r)
+{
+    const qreal s = image.devicePixelRatio();
+    QImage piece = image.copy(QRect((QPointF(r.topLeft()) * s).toPoint(), (QSizeF(r.size()) * s).toSize()));
+    piece.setDevicePixelRatio(s);
+    return piece;
 }
 
 QFont artFont(int pixels, bool bold = true, bool italic = false)
@@ -56,7 +89,7 @@ QImage topLeft(const SkinPalette &c)
     QImage image = blank({186, 100}, c.Panel);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    paintTopBackground(p, image.rect(), c);
+    paintTopBackground(p, area(image), c);
     // The word mark.
     p.setPen(c.Accent);
     p.setFont(artFont(22, true));
@@ -89,7 +122,7 @@ QImage topMiddle(const SkinPalette &c)
 {
     QImage image = blank({64, 100}, c.Panel);
     QPainter p(&image);
-    paintTopBackground(p, image.rect(), c);
+    paintTopBackground(p, area(image), c);
     return image;
 }
 
@@ -98,7 +131,7 @@ QImage topRight(const SkinPalette &c)
     QImage image = blank({466, 100}, c.Panel);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    paintTopBackground(p, image.rect(), c);
+    paintTopBackground(p, area(image), c);
     // The bed of the navigation buttons and of the window buttons.
     p.setPen(QPen(mix(c.Panel, c.DarkPanel, 0.6), 1));
     p.setBrush(mix(c.Panel, c.DarkPanel, 0.3));
@@ -114,7 +147,7 @@ QImage buttonsStrip(const SkinPalette &c)
     QLinearGradient g(0, 0, 0, 15);
     g.setColorAt(0, mix(c.DarkPanel, c.Panel, 0.5));
     g.setColorAt(1, mix(c.DarkPanel, Qt::black, 0.08));
-    p.fillRect(image.rect(), g);
+    p.fillRect(area(image), g);
     p.setPen(mix(c.DarkPanel, Qt::black, 0.25));
     p.drawLine(0, 0, 63, 0);
     return image;
@@ -127,7 +160,7 @@ QImage bevelFrame(const SkinPalette &c)
     QImage image = blank({200, 200}, c.Panel);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(image.rect(), mix(c.Panel, c.DarkPanel, 0.25));
+    p.fillRect(area(image), mix(c.Panel, c.DarkPanel, 0.25));
     const QRectF inner(17.5, 16.5, 165, 166);
     p.setPen(QPen(mix(c.Panel, Qt::white, 0.6), 1));
     p.setBrush(Qt::NoBrush);
@@ -146,7 +179,7 @@ QImage bevelPiece(const QString &name, const SkinPalette &c)
         {"bevel_right.bmp", {177, 84, 23, 32}},  {"bevel_lb.bmp", {0, 177, 23, 23}},
         {"bevel_bottom.bmp", {84, 177, 32, 23}}, {"bevel_rb.bmp", {177, 177, 23, 23}},
     };
-    return bevelFrame(c).copy(pieces.value(name));
+    return cut(bevelFrame(c), pieces.value(name));
 }
 
 // The captions title strip: a tab hanging from the title area, cut into a
@@ -164,10 +197,14 @@ QImage titlePiece(const QString &name, const SkinPalette &c)
     p.drawRoundedRect(QRectF(0.5, -10.5, 63, 36), 9, 9);
     p.end();
     if (name == "panel_title_left.bmp")
-        return whole.copy(0, 0, 16, 26);
+        return cut(whole, {0, 0, 16, 26});
     if (name == "panel_title_right.bmp")
-        return whole.copy(48, 0, 16, 26);
-    return whole.copy(24, 0, 16, 26).scaled(32, 26);
+        return cut(whole, {48, 0, 16, 26});
+    // The middle is stretched to twice its width.
+    const QImage middle = cut(whole, {24, 0, 16, 26});
+    QImage stretched = middle.scaled(middle.size().width() * 2, middle.size().height());
+    stretched.setDevicePixelRatio(middle.devicePixelRatio());
+    return stretched;
 }
 
 QImage timerPicture(const SkinPalette &c)
@@ -315,7 +352,7 @@ QImage buttonPicture(const ButtonArt &art, const QString &state, const SkinPalet
         border = hot ? c.Accent : mix(c.DarkPanel, Qt::black, 0.3);
         ink = hot ? c.Accent : c.Text;
         if (pushed) {
-            top = mix(c.Panel, c.DarkPanel, 0.7);
+            top = mix(c.Panel, c.DarkPanel, 0.35);
             bottom = mix(c.Panel, Qt::white, 0.2);
             border = c.Accent;
             ink = c.Accent;
@@ -325,6 +362,9 @@ QImage buttonPicture(const ButtonArt &art, const QString &state, const SkinPalet
             ink = mix(c.Panel, Qt::black, 0.35);
         }
     }
+    // The label reads on the face where it sits, half way down the gradient.
+    if (!disabled)
+        ink = inkOn(mix(top, bottom, 0.5), ink);
     QLinearGradient g(0, shape.top(), 0, shape.bottom());
     g.setColorAt(0, top);
     g.setColorAt(1, bottom);
@@ -376,6 +416,16 @@ bool splitButtonEntry(const QString &entry, QString &button, QString &state)
 
 } // namespace
 
+double ContrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 SkinPalette DefaultSkinPalette()
 {
     return {QColor(0xD4, 0xD2, 0xD1), QColor(0xB7, 0xB9, 0xBC), QColor(0xEE, 0xED, 0xED), QColor(0, 0, 0),
@@ -404,7 +454,7 @@ QSize SkinPictureSize(const QString &entry)
     return image.isNull() ? QSize() : image.size();
 }
 
-QImage DrawSkinPicture(const QString &entry, const SkinPalette &palette)
+static QImage drawAtScale(const QString &entry, const SkinPalette &palette)
 {
     QString button, state;
     if (splitButtonEntry(entry, button, state))
@@ -424,6 +474,15 @@ QImage DrawSkinPicture(const QString &entry, const SkinPalette &palette)
     if (entry == "timer.bmp")
         return timerPicture(palette);
     return {};
+}
+
+QImage DrawSkinPicture(const QString &entry, const SkinPalette &palette, qreal scale)
+{
+    const qreal previous = t_scale;
+    t_scale = scale > 0 ? scale : 1;
+    QImage picture = drawAtScale(entry, palette);
+    t_scale = previous;
+    return picture;
 }
 
 } // namespace qor

@@ -24,6 +24,9 @@ struct SkinPalette {
     QColor Accent; // logo, highlights, the send button
 };
 
+// The contrast ratio of two colours by WCAG 2 (1 to 21); texts want 4.5.
+double ContrastRatio(const QColor &a, const QColor &b);
+
 // The design-time colours (equal to the profile's default skin colours).
 SkinPalette DefaultSkinPalette();
 
@@ -33,8 +36,10 @@ QStringList SkinEntryNames();
 // The natural size of an entry's picture; an empty size for an unknown name.
 QSize SkinPictureSize(const QString &entry);
 
-// The entry's picture drawn for the palette; a null image for an unknown name.
-QImage DrawSkinPicture(const QString &entry, const SkinPalette &palette);
+// The entry's picture drawn for the palette; a null image for an unknown
+// name. At a scale above 1 the picture has that many pixels per logical
+// pixel (its device pixel ratio), for sharp artwork on scaled screens.
+QImage DrawSkinPicture(const QString &entry, const SkinPalette &palette, qreal scale = 1);
 
 } // namespace qor
 

@@ -147,8 +147,13 @@ void TFormMain::aSettingsExecute()
         if (!Dialogs.Settings(this))
             return;
         ApplyProfileOptions();
-        if (FProfile->Skin != skin)
+        if (FProfile->Skin != skin) {
+            // The new skin starts from the built-in look with its own colours,
+            // so nothing of the previous skin stays.
+            FProfile->ReadSkinColors();
+            ApplyBuiltInSkin();
             ApplySkin();
+        }
         SaveProfile();
     }
 }

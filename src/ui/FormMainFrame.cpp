@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace qor
 {
 
@@ -52,11 +54,27 @@ TImageButton *imageButton(QWidget *parent, const char *name, const QRect &geomet
 // Within this many pixels of the window's edge a press sizes the window.
 constexpr int kSizingBorder = 5;
 
+// The smallest window: both ends of the title area side by side.
+constexpr int kMinimumWidth = 186 + 466;
+constexpr int kMinimumHeight = 420;
+// The info labels start here; the rank label must end before the navigation
+// buttons, which begin this far from the right edge, and the location and
+// user labels leave the title area's right part free.
+constexpr int kRankLeft = 183;
+constexpr int kNavigationFromRight = 466 - 111 + 4;
+constexpr int kInfoFromRight = 305;
+
+// The width the label needs to show its whole text.
+int textWidth(const QLabel *label)
+{
+    return label->fontMetrics().horizontalAdvance(label->text()) + 6;
+}
+
 } // namespace
 
 void TFormMain::BuildFrame()
 {
-    setMinimumSize(640, 420);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -229,8 +247,9 @@ void TFormMain::LayoutTop()
     pTopMiddle->setGeometry(186, 0, qMax(0, w - 186 - 466), 100);
     imTopMiddle->setGeometry(0, 0, pTopMiddle->width(), 100);
     // Both info panels stretch with the window, keeping their right margins.
-    pInfo->setGeometry(183, 18, qMax(100, w - 183 - 305), 49);
-    pRankInfo->setGeometry(183, 64, qMax(100, w - 183 - 401), 25);
+    const int infoText = std::max(textWidth(lLocationInfo), textWidth(lUserInfo));
+    pInfo->setGeometry(kRankLeft, 18, std::max({100, infoText, w - kRankLeft - kInfoFromRight}), 49);
+    pRankInfo->setGeometry(kRankLeft, 64, std::max({100, textWidth(lRankInfo), w - kRankLeft - 401}), 25);
     lRankInfo->resize(pRankInfo->size());
     imButtons->setGeometry(0, 100, w, 15);
     pInfo->raise();
@@ -401,6 +420,11 @@ void TFormMain::UpdateUserInfo()
 {
     lUserInfo->setText(QStringLiteral("User: %1").arg(FClient->GetUserName()));
     lRankInfo->setText(QStringLiteral("Rank: %1").arg(FClient->GetRankName()));
+    // However long the user's or the rank's name, the window stays wide
+    // enough to show them beside the buttons.
+    setMinimumWidth(std::max({kMinimumWidth, kRankLeft + textWidth(lRankInfo) + kNavigationFromRight,
+                              kRankLeft + textWidth(lUserInfo) + kInfoFromRight}));
+    LayoutTop();
     imUserPicture->hide();
     if (!FPhotoDownload && Downloads.Available())
         FPhotoDownload = Downloads.LoadUrl(FClient->GetPhotoAddress());

@@ -1,6 +1,8 @@
 // TFormMain: the window's pictures and colours, built in or from a skin
-// package ("skins/<name>.dat" beside the program, enciphered with the skin
-// key) and the profile's skin colours.
+// package ("skins/<name>.dat" in the game's data folder, enciphered with the
+// skin key) and the profile's skin colours. On a scaled screen the pictures
+// have as many pixels as the screen shows: drawn at that scale, or taken
+// from a skin's "<entry>@2x.bmp" where it has one.
 #include "ui/FormMain.h"
 
 #include "engine/QorClient.h"
@@ -23,6 +25,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -146,11 +149,24 @@ static void applyColors(TFormMain *f, const WindowColors &c)
     setColors(f, c.content);
 }
 
+// Pixels per logical pixel for the artwork: 2 on a screen at 150% or 200%.
+static int artScale(const QWidget *w)
+{
+    return qBound(1, int(std::ceil(w->devicePixelRatioF() - 0.01)), 4);
+}
+
+// "timer.bmp" at scale 2 is "timer@2x.bmp".
+static QString scaledEntry(const QString &entry, int scale)
+{
+    return entry.chopped(4) + QStringLiteral("@%1x.bmp").arg(scale);
+}
+
 void TFormMain::ApplyBuiltInSkin()
 {
     const SkinPalette palette = DefaultSkinPalette();
+    const int scale = artScale(this);
     for (const auto &[entry, apply] : skinTargets(this))
-        apply(DrawSkinPicture(entry, palette));
+        apply(DrawSkinPicture(entry, palette, scale));
     applyColors(this, {palette.Panel, palette.DarkPanel, palette.Content, palette.Text, palette.Text2,
                        palette.Winner});
 }
@@ -171,11 +187,21 @@ void TFormMain::ApplySkin()
         TZPackage package;
         package.SetKey(SkinPackageKey());
         package.Load(path, false);
+        const int scale = artScale(this);
         for (const auto &[entry, apply] : skinTargets(this)) {
+            // On a scaled screen a skin may carry sharper pictures of its own.
             QByteArray data;
-            package.Extract(entry, data);
+            QImage image;
+            if (scale > 1 && package.Extract(scaledEntry(entry, scale), data)) {
+                image = QImage::fromData(data, "BMP");
+                image.setDevicePixelRatio(scale);
+            }
+            if (image.isNull()) {
+                data.clear();
+                package.Extract(entry, data);
+                image = QImage::fromData(data, "BMP");
+            }
             // A missing or unreadable entry keeps the picture already shown.
-            const QImage image = QImage::fromData(data, "BMP");
             if (!image.isNull())
                 apply(image);
         }

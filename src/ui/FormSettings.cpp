@@ -2,6 +2,7 @@
 
 #include "media/ProfileSound.h"
 #include "media/Sounds.h"
+#include "profile/DataFolder.h"
 #include "profile/UserProfile.h"
 #include "ui/FormSettingsColorBox.h"
 
@@ -67,7 +68,7 @@ QString css(TColor c)
 TFormSettings::TFormSettings(QWidget *parent, TUserProfile *profile, TSounds *sounds,
                              const QString &programFolder)
     : QDialog(parent), FProfile(profile ? profile : UserProfile), FSounds(sounds ? sounds : Sounds),
-      FProgramFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
+      FProgramFolder(programFolder.isEmpty() ? ProgramDataFolder() : programFolder)
 {
     setObjectName(QStringLiteral("FormSettings"));
     setWindowTitle(QStringLiteral("Customization settings"));
@@ -125,7 +126,12 @@ TFormSettings::TFormSettings(QWidget *parent, TUserProfile *profile, TSounds *so
     UpdateTreeCommands();
     UpdatePlaylistCommands();
     if (FProfile && !FProfile->Skin.trimmed().isEmpty())
-        ApplySkinColors(*FProfile);
+        ApplySkinColors(FProfile->Skin);
+    // The dialog shows the chosen skin's colours at once.
+    connect(cbSkin, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (FProfile && index >= 0)
+            ApplySkinColors(index == 0 ? QString() : cbSkin->itemText(index));
+    });
     resize(560, 440);
 }
 
@@ -279,14 +285,19 @@ void TFormSettings::BuildInterfacePage(QWidget *page)
     layout->addStretch();
 }
 
-void TFormSettings::ApplySkinColors(const TUserProfile &profile)
+void TFormSettings::ApplySkinColors(const QString &skin)
 {
-    const QString panel = css(profile.PanelColor);
-    const QString content = css(profile.ContentColor);
-    const QString text = css(profile.TextColor);
-    const QString text2 = css(profile.Text2Color);
+    if (skin.trimmed().isEmpty()) {
+        setStyleSheet(QString());
+        return;
+    }
+    const TSkinColors colors = FProfile->SkinColorsOf(skin);
+    const QString panel = css(colors.Panel);
+    const QString content = css(colors.Content);
+    const QString text = css(colors.Text);
+    const QString text2 = css(colors.Text2);
     // Disabled commands: half way between the text and its background.
-    const QColor t = ColorToQColor(profile.TextColor), c = ColorToQColor(profile.ContentColor);
+    const QColor t = ColorToQColor(colors.Text), c = ColorToQColor(colors.Content);
     const QString dimmed =
         QColor((t.red() + c.red()) / 2, (t.green() + c.green()) / 2, (t.blue() + c.blue()) / 2).name();
     setStyleSheet(

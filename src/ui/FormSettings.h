@@ -102,7 +102,8 @@ private:
     void BuildInterfacePage(QWidget *page);
     void BuildSoundPage(QWidget *page);
     void BuildActions();
-    void ApplySkinColors(const TUserProfile &profile);
+    // Restyles the dialog in a skin's colours; no skin gives the plain look.
+    void ApplySkinColors(const QString &skin);
     void FillSkinList();
 
     void SelectFont(QLineEdit *edit, TProfileFont &font);

@@ -1,6 +1,6 @@
 // Start-up: the command line, the rooms file, and the real program's first
 // start in an empty folder (database, sample rooms, our pictures, the
-// administrator from the environment).
+// administrator from the environment); the rooms file reloaded on SIGHUP.
 #include "server_fixture.h"
 #include "support/file_size_limit.h"
 
@@ -11,6 +11,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstring>
 
 using namespace qor;
 using namespace qor::testkit;
@@ -209,4 +213,96 @@ TEST(ServerStartup, ADamagedDatabaseIsReportedAsDamaged)
         EXPECT_TRUE(output.startsWith(QStringLiteral("qor-server: database %1: the file is damaged (").arg(name)))
             << qPrintable(output);
     }
+}
+
+namespace
+{
+
+void writeRooms(const QString &path, const QStringList &names)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (int i = 0; i < names.size(); ++i)
+        file.write(QStringLiteral("[room%1]\nname=%2\ndescription=%2\nmax_users=20\naccess=open\nlanguage=clean\n\n")
+                       .arg(i + 1)
+                       .arg(names[i])
+                       .toUtf8());
+}
+
+QStringList roomNames(ServerTestClient &client)
+{
+    client.drain();
+    client.send(ClientCode::RequestRoomsList);
+    const auto list = client.waitFor(ServerCode::RoomsList);
+    if (!list)
+        return {QStringLiteral("<no rooms list>")};
+    int32_t count = 0;
+    std::memcpy(&count, list->payload.constData() + 4, 4);
+    QStringList names;
+    for (int32_t i = 0; i < count; ++i) {
+        TRoomRecord room{};
+        std::memcpy(&room, list->payload.constData() + 8 + i * int(sizeof(TRoomRecord)), sizeof(TRoomRecord));
+        names << room.Name.Get();
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(ServerStartup, HangUpSignalReloadsTheRoomsFileAndKeepsOccupiedRooms)
+{
+    QTemporaryDir dir;
+    const QString rooms = dir.filePath(QStringLiteral("rooms.ini"));
+    writeRooms(rooms, {QStringLiteral("Alpha"), QStringLiteral("Beta")});
+    QProcess server;
+    server.setWorkingDirectory(dir.path());
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral(QOR_SERVER_PROGRAM),
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--http-port"),
+                  QStringLiteral("0"), QStringLiteral("--hash-cost"), QStringLiteral("minimum")});
+    QString output;
+    const auto waitOutput = [&](const QString &pattern) {
+        QRegularExpressionMatch match;
+        spinUntil(
+            [&] {
+                server.waitForReadyRead(50);
+                output += QString::fromUtf8(server.readAll());
+                match = QRegularExpression(pattern).match(output);
+                return match.hasMatch() || server.state() == QProcess::NotRunning;
+            },
+            20000);
+        return match;
+    };
+    const auto started = waitOutput(QStringLiteral("game server on 127\\.0\\.0\\.1:(\\d+)"));
+    ASSERT_TRUE(started.hasMatch()) << qPrintable(output);
+
+    ServerTestClient guest;
+    ASSERT_TRUE(guest.connectTo(quint16(started.captured(1).toInt())));
+    ASSERT_TRUE(guest.logon(QStringLiteral("visitor"))) << qPrintable(guest.lastError);
+    EXPECT_EQ(roomNames(guest), QStringList({"Alpha", "Beta"}));
+
+    // A renamed room and a new one.
+    writeRooms(rooms, {QStringLiteral("Alpha"), QStringLiteral("Beta Two"), QStringLiteral("Gamma")});
+    ::kill(pid_t(server.processId()), SIGHUP);
+    ASSERT_TRUE(waitOutput(QStringLiteral("reloaded 3 rooms")).hasMatch()) << qPrintable(output);
+    EXPECT_EQ(roomNames(guest), QStringList({"Alpha", "Beta Two", "Gamma"}));
+
+    // Gone from the file: the empty room closes, the occupied one stays.
+    ASSERT_TRUE(guest.join(3));
+    writeRooms(rooms, {QStringLiteral("Alpha")});
+    ::kill(pid_t(server.processId()), SIGHUP);
+    ASSERT_TRUE(waitOutput(QStringLiteral("reloaded 1 rooms")).hasMatch()) << qPrintable(output);
+    EXPECT_EQ(roomNames(guest), QStringList({"Alpha", "Gamma"}));
+
+    // A broken file changes nothing and the server goes on.
+    QFile::remove(rooms);
+    QDir().mkdir(rooms);
+    ::kill(pid_t(server.processId()), SIGHUP);
+    ASSERT_TRUE(waitOutput(QStringLiteral("rooms file not reloaded")).hasMatch()) << qPrintable(output);
+    EXPECT_EQ(roomNames(guest), QStringList({"Alpha", "Gamma"}));
+
+    guest.close();
+    server.terminate();
+    EXPECT_TRUE(server.waitForFinished(5000));
+    EXPECT_EQ(server.exitCode(), 0);
 }

@@ -256,6 +256,27 @@ TEST_F(SettingsDialog, SkinListNamesFilesWithoutExtensionAndMatchesIgnoringCase)
     EXPECT_EQ(profile->Skin, "");
 }
 
+TEST_F(SettingsDialog, ChoosingASkinRestylesTheDialogAtOnceAndTheDefaultUndoesIt)
+{
+    writePack("skins/Night.dat", {"logo.bmp"});
+    qor::testing::writeAll(folder + "/skins/Night.ini",
+                           "[COLOURS]\r\npanel=#102030\r\ncontent=#203040\r\ntext=#F0F0F0\r\n");
+    profile->Skin.clear();
+    auto d = makeDialog();
+    d->LoadFromProfile();
+    d->show();
+    const auto labelBackground = [&] { return d->lSkin->grab().toImage().pixelColor(1, 1); };
+    const QColor plain = labelBackground();
+    ASSERT_NE(plain, QColor(0x10, 0x20, 0x30));
+
+    d->cbSkin->setCurrentText("Night");
+    EXPECT_EQ(labelBackground(), QColor(0x10, 0x20, 0x30));
+    d->cbSkin->setCurrentIndex(0);
+    EXPECT_EQ(labelBackground(), plain);
+    // Only OK writes the choice.
+    EXPECT_TRUE(profile->Skin.isEmpty());
+}
+
 TEST_F(SettingsDialog, TracksAreScannedOnceARunAndAgainOnRescan)
 {
     writePack("music/pack_a.dat", {"one.mod", "two.mp3"});

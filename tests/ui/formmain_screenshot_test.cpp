@@ -149,7 +149,7 @@ TEST_F(FormMainScreenshots, RoomUnderTheMidnightSkin)
     profile->Skin = "midnight";
     profile->Save(QString::fromLatin1(TUserProfile::kFileName), false);
     profile->Load(QString::fromLatin1(TUserProfile::kFileName));
-    ASSERT_EQ(profile->PanelColor, TUserProfile::HexToColor("#3A4A5E"));
+    ASSERT_EQ(profile->PanelColor, TUserProfile::HexToColor("#A9B7CB"));
     openWindow({}, instantDownloads(roundPicture()));
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     fillLobby();

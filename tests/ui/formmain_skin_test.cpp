@@ -139,3 +139,50 @@ TEST_F(FormMainFixture, TheSettingsDialogReloadsTheSkinOnlyWhenItsNameChanged)
     EXPECT_EQ(settingsShown, 2);
     EXPECT_TRUE(errors.isEmpty());
 }
+
+TEST_F(FormMainFixture, ChoosingSkinsAppliesEachSkinsPicturesAndColoursAndTheDefaultAgain)
+{
+    // The game's skins as installed: each package with its own colour file
+    // in the data folder, and no colour file in the store folder.
+    const QString data = dir.path() + "/data/";
+    for (const QString &file : {QStringLiteral("midnight.dat"), QStringLiteral("midnight.ini"),
+                                QStringLiteral("meadow.dat"), QStringLiteral("meadow.ini")}) {
+        QDir().mkpath(data + "skins");
+        ASSERT_TRUE(QFile::copy(testkit::soundAssetPath("skins/" + file), data + "skins/" + file));
+    }
+    client.ProgramFolder = data;
+    profile->DataFolder = data;
+    ASSERT_FALSE(QFileInfo::exists(profile->StoreFolder + "skins/midnight.ini"));
+
+    QString nextSkin;
+    FormMainDialogs dialogs;
+    dialogs.Settings = [&](QWidget *) {
+        profile->Skin = nextSkin;
+        return true;
+    };
+    openWindow(dialogs);
+    const auto content = [this] { return form->lvRooms->palette().color(QPalette::Base); };
+    const auto panel = [this] { return form->lPrepare->palette().color(QPalette::Window); };
+
+    for (const QString &skin : {QStringLiteral("midnight"), QStringLiteral("meadow")}) {
+        SCOPED_TRACE(skin.toStdString());
+        nextSkin = skin;
+        form->aSettings->trigger();
+        const TSkinColors colors = profile->SkinColorsOf(skin);
+        ASSERT_NE(colors.Panel, TUserProfile::HexToColor("#D4D2D1"));
+        EXPECT_EQ(content(), ColorToQColor(colors.Content));
+        EXPECT_EQ(panel(), ColorToQColor(colors.Panel));
+        EXPECT_EQ(form->lUserInfo->palette().color(QPalette::WindowText), ColorToQColor(colors.Text2));
+        EXPECT_FALSE(builtIn(form->imTopLeft, "panel_top_left.bmp"));
+    }
+
+    nextSkin.clear();
+    form->aSettings->trigger();
+    EXPECT_EQ(content(), DefaultSkinPalette().Content);
+    EXPECT_EQ(panel(), DefaultSkinPalette().Panel);
+    for (const auto &[entry, picture] :
+         {std::pair{"panel_top_left.bmp", form->imTopLeft}, std::pair{"panel_top_right.bmp", form->imTopRight},
+          std::pair{"timer.bmp", form->imTimer}})
+        EXPECT_TRUE(builtIn(picture, entry)) << entry;
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}

@@ -68,7 +68,11 @@ QImage TImageButton::masked(const QImage &image) const
     if (mask.isNull())
         return image;
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
-    const QImage m = mask.convertToFormat(QImage::Format_RGB32);
+    // A mask of another pixel density (a 1x mask for a 2x picture) is
+    // brought to the picture's pixels.
+    QImage m = mask.convertToFormat(QImage::Format_RGB32);
+    if (m.size() != out.size())
+        m = m.scaled(out.size());
     for (int y = 0; y < out.height() && y < m.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         const auto *maskLine = reinterpret_cast<const QRgb *>(m.constScanLine(y));

@@ -40,9 +40,12 @@ void TImagePanel::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QRect target(QPoint(0, 0), FPicture.size());
+    // A picture with a device pixel ratio (sharp on scaled screens) covers
+    // its logical size.
+    const QSize logical = FPicture.deviceIndependentSize().toSize();
+    QRect target(QPoint(0, 0), logical);
     if (FFit) {
-        target.setSize(FPicture.size().scaled(size(), Qt::KeepAspectRatio));
+        target.setSize(logical.scaled(size(), Qt::KeepAspectRatio));
         target.moveCenter(rect().center());
     } else if (FStretch) {
         target = rect();
