@@ -5,6 +5,7 @@
 // the lobby refreshed on the way back, the call for attention, and the
 // question before leaving a running game.
 #include "formmain_fixture.h"
+#include "formmain_pictures.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -278,8 +279,11 @@ TEST_F(FormMainGameCues, ScreenshotsOfTheCaptionVotingAndResultsPages)
         EXPECT_GT(QFileInfo(path).size(), 0);
     };
     form->resize(890, 634);
+    form->Downloads = instantDownloads(roundPicture());
 
     serve(gameState(5, roundRecord(gsPicture, 1, 8000)));
+    for (int i = 0; i < 20; ++i)
+        form->tmIfaceTimer(); // the picture arrives and fades in
     form->eCaption->setPlainText(QStringLiteral("When the cat finds the laser pointer"));
     shot(QStringLiteral("caption"));
 
