@@ -118,6 +118,9 @@ void TQorClient::Connect(const QString &host)
         LogError(stale);
     m_tcp = std::make_unique<TcpSocket>();
     m_frames.clear();
+    // Commands still queued belong to the previous connection's session: sent
+    // ahead of the next Logon they would only be refused ("Log on first").
+    m_outbound.Clear();
     if (OnWork)
         OnWork(nullptr, 0, 0);
     m_tcp->connectTo(host.isEmpty() ? Host : host, Port, ConnectTimeout);
