@@ -196,14 +196,16 @@ TEST_F(FormMainGameCues, BackInTheVotingRoomTheOwnStatusMarksTheVoteAndSaysSo)
     voting.HasOwnStatus = 1;
     voting.CaptionSent = 1;
     voting.VotedAuthor.Set(QStringLiteral("<0c11d2e9>"));
-    serve({gameState(5, voting), serverFrame(ServerCode::CaptionsForVoting, captionListPayload(captions, 9), 5)});
+    serve({gameState(5, voting),
+           serverFrame(ServerCode::CaptionsForVoting, captionListPayload(captions, 9), 5)});
     EXPECT_EQ(form->MarkedRow(), 2);
     EXPECT_EQ(form->lVoteInfo->text(), "You voted for: The third");
 }
 
 TEST_F(FormMainGameCues, ReturningToTheLobbyAsksForAFreshRoomsList)
 {
-    serve({serverFrame(ServerCode::UserLeftRoom, {}, 5, kOwnId), serverFrame(ServerCode::UserJoinedRoom, {}, 0, kOwnId)});
+    serve({serverFrame(ServerCode::UserLeftRoom, {}, 5, kOwnId),
+           serverFrame(ServerCode::UserJoinedRoom, {}, 0, kOwnId)});
     EXPECT_EQ(countSent(sentCommands(), ClientCode::RequestRoomsList), 1);
     // Entering a room from the lobby asks for nothing of the kind.
     serve(serverFrame(ServerCode::UserJoinedRoom, {}, 5, kOwnId));
@@ -297,6 +299,7 @@ TEST_F(FormMainGameCues, ScreenshotsOfTheCaptionVotingAndResultsPages)
         {"ann", "A very short caption", 1}, {"me", "My own one", 2}, {"cy", "The third", 1}};
     serve({gameState(5, roundRecord(gsCaptions, 0, 8000)),
            serverFrame(ServerCode::CaptionsResults, captionListPayload(results, 9), 5),
-           serverFrame(ServerCode::ChatMessage, MakeChatRecord("server", "", "Tie on 1 vote: the caption sent first wins."), 5)});
+           serverFrame(ServerCode::ChatMessage,
+                       MakeChatRecord("server", "", "Tie on 1 vote: the caption sent first wins."), 5)});
     shot(QStringLiteral("results"));
 }
