@@ -50,7 +50,8 @@ void GameRound::holdSeat(qint32 userId, qint64 until)
 int GameRound::heldSeatCount() const
 {
     const qint64 now = m_context.nowMs();
-    return int(std::count_if(m_heldSeats.cbegin(), m_heldSeats.cend(), [now](qint64 until) { return until >= now; }));
+    return int(std::count_if(m_heldSeats.cbegin(), m_heldSeats.cend(),
+                             [now](qint64 until) { return until >= now; }));
 }
 
 bool GameRound::isFinalRound() const

@@ -29,7 +29,7 @@ struct ServerLimits {
     int maxConnections = 1000;
     qint64 maxWriteQueueBytes = 1 << 20; // a reader this far behind is dropped
     int logonTimeoutMs = 60000;          // to send a Logon after connecting
-    int rejoinWindowMs = 120000;         // a dropped member gets the room back
+    int rejoinWindowMs = 120000;         // a dropped player's seat, caption, vote and score wait this long
 };
 
 enum class HashCost { Interactive, Moderate, Minimum };

@@ -146,6 +146,9 @@ void TQorClient::Connect(const QString &host)
     m_frames.clear();
     m_serverClosingText.clear();
     m_closedHere = false;
+    // Commands still queued belong to the previous connection's session: sent
+    // ahead of the next Logon they would only be refused ("Log on first").
+    m_outbound.Clear();
     if (OnWork)
         OnWork(nullptr, 0, 0);
     m_tcp->connectTo(host.isEmpty() ? Host : host, Port, ConnectTimeout);

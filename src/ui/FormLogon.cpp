@@ -397,7 +397,10 @@ void TFormLogon::LogonAs(uint8_t accountType, const QString &progressText, const
         btBack->setEnabled(true);
         return;
     }
-    FLastLogonName = cbUserName->currentText().trimmed();
+    const QString name = cbUserName->currentText().trimmed();
+    if (name.compare(FLastLogonName, Qt::CaseInsensitive) != 0 || accountType != FLastAccountType)
+        Resume = TGameResume(); // the way back belongs to the user who dropped
+    FLastLogonName = name;
     FLastLogonPassword = ePassword->text().trimmed();
     FLastAccountType = accountType;
     btReconnect->hide();

@@ -351,9 +351,9 @@ class TFormMain : public QWidget
     int32_t FShownRoomId = -1; // the room entered last (lobby 0)
     int FVoteRowSent = -1;     // the row of the vote waiting for its answer
     bool FLeaveConfirmed = false;
-    bool FKeyboardVote = false;     // the vote came from a key: the focus stays in the list
-    bool FRefocusGrid = false;      // give the list the focus back after the answer
-    int32_t FCaptionGameId = 0;     // the round whose caption entry is open
+    bool FKeyboardVote = false; // the vote came from a key: the focus stays in the list
+    bool FRefocusGrid = false;  // give the list the focus back after the answer
+    int32_t FCaptionGameId = 0; // the round whose caption entry is open
     QAction *FBackTab = nullptr;
     TGameResume FOwnResume;
 };

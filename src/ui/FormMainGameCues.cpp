@@ -150,8 +150,8 @@ void TFormMain::FocusStep(bool forward)
         page = eCaption;
     else if (pcCaptions->currentWidget() == tsCaptions)
         page = sgCaptions;
-    QList<QWidget *> order = {eMessage, page,      btBack,     btRefresh,  btNext,  btSettings, btMyInfo,
-                              btAbout,  btQuit,    btMinimize, btMaximize, btClose, lvUsers,    btSend};
+    QList<QWidget *> order = {eMessage, page,   btBack,     btRefresh,  btNext,  btSettings, btMyInfo,
+                              btAbout,  btQuit, btMinimize, btMaximize, btClose, lvUsers,    btSend};
     order.removeAll(nullptr);
     const auto canTake = [](QWidget *w) {
         return w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus;

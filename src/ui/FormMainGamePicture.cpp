@@ -7,9 +7,9 @@
 #include "ui/widgets/ImagePanel.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLCDNumber>
 #include <QLabel>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>

@@ -9,8 +9,8 @@
 #include "ui/FormMainStyle.h"
 
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>

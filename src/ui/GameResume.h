@@ -9,9 +9,9 @@ namespace qor
 {
 
 struct TGameResume {
-    int32_t RoomId = -1;    // the room the user was in; -1 none
-    int32_t GameId = 0;     // the round the caption was written for
-    QString UnsentCaption;  // the editor's text when the line dropped
+    int32_t RoomId = -1;   // the room the user was in; -1 none
+    int32_t GameId = 0;    // the round the caption was written for
+    QString UnsentCaption; // the editor's text when the line dropped
 };
 
 } // namespace qor

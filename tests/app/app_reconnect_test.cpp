@@ -117,6 +117,7 @@ TEST_F(ProgramReconnect, ReconnectAfterTheServerDropsTheLineGoesBackToTheRoomWit
     EXPECT_EQ(wizard->btReconnect->text().remove(u'&'), "Reconnect");
 
     // Reconnect: the same guest, back in the room, the text still there.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the old window goes, as in the event loop
     wizard->cbUserName->setEditText("someone else");
     QTest::mouseClick(wizard->btReconnect, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return mainWindow() && mainWindow()->isVisible(); }, 10000));
@@ -129,6 +130,30 @@ TEST_F(ProgramReconnect, ReconnectAfterTheServerDropsTheLineGoesBackToTheRoomWit
     EXPECT_TRUE(main->eCaption->isEnabled());
     EXPECT_EQ(game.gameScore(ginaId), 1) << "the score waited";
     EXPECT_FALSE(wizard->btReconnect->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProgramReconnect, AnotherUserLoggingOnAfterTheDropDoesNotTakeTheWayBack)
+{
+    wizard->cbUserName->setEditText("gina");
+    QTest::mouseClick(wizard->btTrial, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return mainWindow() && client->RoomCount() > 0; }, 10000));
+    client->RequestJoin(kOpenRoom);
+    ASSERT_TRUE(waitUntil([&] { return roomId() == kOpenRoom; }));
+    fx.server->context().findOnline(QStringLiteral("gina"))->connection->abort(QStringLiteral("line dropped"));
+    ASSERT_TRUE(waitUntil([&] { return wizard->isVisible() && wizard->lStep1->text() == "Disconnected"; }, 10000));
+    EXPECT_EQ(wizard->Resume.RoomId, kOpenRoom) << "the way back is kept for gina";
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the old window goes, as in the event loop
+    wizard->cbUserName->setEditText("otto");
+    QTest::mouseClick(wizard->btTrial, Qt::LeftButton); // returns once the logon is through
+    EXPECT_EQ(wizard->Resume.RoomId, -1) << "otto was never in that room";
+    ASSERT_TRUE(waitUntil([&] { return mainWindow() && mainWindow()->isVisible(); }, 10000))
+        << qPrintable(wizard->lStep2Info->text() + " / " + wizard->lStep2ErrorInfo->text());
+    EXPECT_EQ(client->UserInfo.GetName(), "otto");
 }
 
 } // namespace

@@ -161,3 +161,22 @@ TEST_F(EngineReader, StopReaderKeepsOutboundCommandsQueued)
     EXPECT_FALSE(client.IsPending(uint8_t(ClientCode::Ban)));
     EXPECT_FALSE(peer.readFrame(0));
 }
+
+TEST_F(EngineReader, ANewConnectionSendsNothingQueuedForTheOneBefore)
+{
+    // A command queued just as the line dropped belongs to that session: sent
+    // ahead of the next Logon, the server would answer "Log on first" and the
+    // logon (a Reconnect) would fail with it.
+    connectAndStart();
+    client.StopReader();
+    client.Enqueue(clientCommand(ClientCode::RequestRoomUsers, 5));
+    ASSERT_TRUE(client.IsPending(uint8_t(ClientCode::RequestRoomUsers)));
+    LoopbackPeer next;
+    client.Port = next.port();
+    client.Connect(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(next.accept());
+    EXPECT_FALSE(client.IsPending(uint8_t(ClientCode::RequestRoomUsers)));
+    client.StartReader();
+    waitPasses(3);
+    EXPECT_FALSE(next.readFrame(0));
+}

@@ -116,7 +116,8 @@ TEST(ServerWithEngine, RealEngineJoinsChatsAndPlaysARound)
     // Only the own caption names its author while voting.
     for (int i = 0; i < room->CaptionCount(); ++i) {
         if (i != own) {
-            EXPECT_TRUE(room->GetCaption(i)->Author.startsWith(u'<')) << qPrintable(room->GetCaption(i)->Author);
+            EXPECT_TRUE(room->GetCaption(i)->Author.startsWith(u'<'))
+                << qPrintable(room->GetCaption(i)->Author);
         }
     }
     ASSERT_GE(own, 0);
@@ -140,7 +141,8 @@ TEST(ServerWithEngine, RealEngineJoinsChatsAndPlaysARound)
     fx.game(kOpenRoom).advance();
     ASSERT_TRUE(seen(QStringLiteral("results")));
     EXPECT_EQ(client.GetCurrentRoom()->CaptionVotes(own), 2);
-    EXPECT_EQ(client.GetCurrentRoom()->GetCaption(bobs)->Author, QStringLiteral("bob")) << "results name them";
+    EXPECT_EQ(client.GetCurrentRoom()->GetCaption(bobs)->Author, QStringLiteral("bob"))
+        << "results name them";
     fx.game(kOpenRoom).advance();
     ASSERT_TRUE(seen(QStringLiteral("winner")));
     EXPECT_EQ(client.GetCurrentRoom()->WinnerName(), QStringLiteral("eve"));

@@ -143,12 +143,15 @@ TEST(ServerFairPlay, TiesGoToTheCaptionSentFirstAndTheGameEndListsItsScores)
     EXPECT_EQ(w.GameWinnerName.Get(), QStringLiteral("xia")) << "the score reached first wins the game";
     QStringList lines;
     spinUntil([&] {
-        while (auto line = zed.waitChat([](const ChatLine &l) { return l.from == QStringLiteral("server"); }, 0))
+        while (auto line =
+                   zed.waitChat([](const ChatLine &l) { return l.from == QStringLiteral("server"); }, 0))
             lines << line->text;
         return lines.contains(QStringLiteral("Game scores: xia 2, yan 2, zed 0"));
     });
-    EXPECT_TRUE(lines.contains(QStringLiteral("Tie on 1 vote: the caption sent first wins."))) << qPrintable(lines.join(u'|'));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Tie on 2 points: the player who reached them first wins the game.")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Tie on 1 vote: the caption sent first wins.")))
+        << qPrintable(lines.join(u'|'));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("Tie on 2 points: the player who reached them first wins the game.")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Game scores: xia 2, yan 2, zed 0")));
     EXPECT_FALSE(lines.contains(QStringLiteral("Tie on 2 votes: the caption sent first wins.")))
         << "round 1 had no tie";
@@ -161,7 +164,8 @@ TEST(ServerFairPlay, ADroppedGuestKeepsSeatScoreCaptionAndVote)
     ServerTestClient &hal = fx.user(QStringLiteral("hal"));
     const int32_t gusId = gus->userId();
     ASSERT_TRUE(gus->join(kTinyRoom));
-    EXPECT_EQ(waitState(*gus, kTinyRoom, GamePhase::Idle).Unused1, 1) << "a waiting room says how many it needs";
+    EXPECT_EQ(waitState(*gus, kTinyRoom, GamePhase::Idle).Unused1, 1)
+        << "a waiting room says how many it needs";
     ASSERT_TRUE(hal.join(kTinyRoom));
     GameRound &game = fx.game(kTinyRoom);
     const auto backAgain = [&] {

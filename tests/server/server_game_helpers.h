@@ -111,5 +111,4 @@ inline TWinnerRecord winner(ServerTestClient &c, QString *caption = nullptr)
     return data.Fixed;
 }
 
-
 } // namespace qor::testkit

@@ -81,13 +81,15 @@ TEST(ServerGame, ThreeUsersPlayAWholeGameToAGameWinner)
     EXPECT_FALSE(vote(alice, kOpenRoom, game1, indexOf(list, QStringLiteral("alice"))));
     EXPECT_FALSE(vote(alice, kOpenRoom, game1, 7)) << "no such caption";
     EXPECT_TRUE(vote(alice, kOpenRoom, game1, indexOfText(list, QStringLiteral("Carol two"))));
-    EXPECT_TRUE(vote(alice, kOpenRoom, game1, indexOfText(list, QStringLiteral("Bob one")))) << "a vote can change";
+    EXPECT_TRUE(vote(alice, kOpenRoom, game1, indexOfText(list, QStringLiteral("Bob one"))))
+        << "a vote can change";
     EXPECT_TRUE(vote(bob, kOpenRoom, game1, indexOfText(list, QStringLiteral("Alice one"))));
     EXPECT_TRUE(vote(carol, kOpenRoom, game1, indexOfText(list, QStringLiteral("Alice one"))));
 
     fx.game(kOpenRoom).advance();
     const TGameRecord results = waitState(bob, kOpenRoom, GamePhase::Captions);
-    EXPECT_TRUE(results.VotedAuthor.Get().startsWith(u'<')) << "the own status names the voted caption's token";
+    EXPECT_TRUE(results.VotedAuthor.Get().startsWith(u'<'))
+        << "the own status names the voted caption's token";
     auto counted = bob.waitFor(ServerCode::CaptionsResults);
     ASSERT_TRUE(counted);
     const QList<Caption> tally = captionList(*counted);

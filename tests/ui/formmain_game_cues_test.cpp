@@ -5,6 +5,7 @@
 // the lobby refreshed on the way back, the call for attention, and the
 // question before leaving a running game.
 #include "formmain_fixture.h"
+#include "formmain_pictures.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -195,14 +196,16 @@ TEST_F(FormMainGameCues, BackInTheVotingRoomTheOwnStatusMarksTheVoteAndSaysSo)
     voting.HasOwnStatus = 1;
     voting.CaptionSent = 1;
     voting.VotedAuthor.Set(QStringLiteral("<0c11d2e9>"));
-    serve({gameState(5, voting), serverFrame(ServerCode::CaptionsForVoting, captionListPayload(captions, 9), 5)});
+    serve({gameState(5, voting),
+           serverFrame(ServerCode::CaptionsForVoting, captionListPayload(captions, 9), 5)});
     EXPECT_EQ(form->MarkedRow(), 2);
     EXPECT_EQ(form->lVoteInfo->text(), "You voted for: The third");
 }
 
 TEST_F(FormMainGameCues, ReturningToTheLobbyAsksForAFreshRoomsList)
 {
-    serve({serverFrame(ServerCode::UserLeftRoom, {}, 5, kOwnId), serverFrame(ServerCode::UserJoinedRoom, {}, 0, kOwnId)});
+    serve({serverFrame(ServerCode::UserLeftRoom, {}, 5, kOwnId),
+           serverFrame(ServerCode::UserJoinedRoom, {}, 0, kOwnId)});
     EXPECT_EQ(countSent(sentCommands(), ClientCode::RequestRoomsList), 1);
     // Entering a room from the lobby asks for nothing of the kind.
     serve(serverFrame(ServerCode::UserJoinedRoom, {}, 5, kOwnId));
@@ -278,8 +281,11 @@ TEST_F(FormMainGameCues, ScreenshotsOfTheCaptionVotingAndResultsPages)
         EXPECT_GT(QFileInfo(path).size(), 0);
     };
     form->resize(890, 634);
+    form->Downloads = instantDownloads(roundPicture());
 
     serve(gameState(5, roundRecord(gsPicture, 1, 8000)));
+    for (int i = 0; i < 20; ++i)
+        form->tmIfaceTimer(); // the picture arrives and fades in
     form->eCaption->setPlainText(QStringLiteral("When the cat finds the laser pointer"));
     shot(QStringLiteral("caption"));
 
@@ -293,6 +299,7 @@ TEST_F(FormMainGameCues, ScreenshotsOfTheCaptionVotingAndResultsPages)
         {"ann", "A very short caption", 1}, {"me", "My own one", 2}, {"cy", "The third", 1}};
     serve({gameState(5, roundRecord(gsCaptions, 0, 8000)),
            serverFrame(ServerCode::CaptionsResults, captionListPayload(results, 9), 5),
-           serverFrame(ServerCode::ChatMessage, MakeChatRecord("server", "", "Tie on 1 vote: the caption sent first wins."), 5)});
+           serverFrame(ServerCode::ChatMessage,
+                       MakeChatRecord("server", "", "Tie on 1 vote: the caption sent first wins."), 5)});
     shot(QStringLiteral("results"));
 }
