@@ -124,6 +124,16 @@ bool AccountStore::open(const QString &location, QString &error)
     return true;
 }
 
+bool AccountStore::reconnect(QString &error)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    db.close();
+    if (db.open())
+        return true;
+    error = db.lastError().text();
+    return false;
+}
+
 std::optional<Account> AccountStore::findByName(const QString &name) const
 {
     QSqlQuery q(QSqlDatabase::database(m_connection));

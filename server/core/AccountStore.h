@@ -43,6 +43,8 @@ class AccountStore
     // Opens (and creates or upgrades) the database: a file name or a
     // postgresql:// address. False with a message.
     bool open(const QString &location, QString &error);
+    // Closes and opens the connection again (after the database restarted).
+    bool reconnect(QString &error);
     // What the operator should hear about after open (name clashes).
     const QStringList &reports() const { return m_reports; }
     bool shared() const { return m_shared; } // PostgreSQL, maybe with other servers

@@ -27,7 +27,7 @@ const char kNow[] = "EXTRACT(EPOCH FROM clock_timestamp())";
 } // namespace
 
 ServerCluster::ServerCluster(ServerContext &context, AccountStore &accounts, int heartbeatMs, QObject *parent)
-    : QObject(parent), m_context(context), m_heartbeatMs(qMax(50, heartbeatMs))
+    : QObject(parent), m_context(context), m_accounts(accounts), m_heartbeatMs(qMax(50, heartbeatMs))
 {
     const int n = g_clusterCounter.fetchAndAddRelaxed(1);
     m_connection = QStringLiteral("qor-cluster-%1").arg(n);
@@ -75,6 +75,9 @@ bool ServerCluster::start(const QString &gameHost, QString &error)
         error = listen.lastError().text();
         return false;
     }
+    QSqlQuery pid(db);
+    if (pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next())
+        m_backendPid = pid.value(0).toInt();
     heartbeat();
     m_timer.start(m_heartbeatMs);
     return true;
@@ -114,11 +117,24 @@ void ServerCluster::heartbeat()
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection);
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE servers SET heartbeat = %1, players = ? WHERE id = ?")
+    q.prepare(QStringLiteral(
+                  "UPDATE servers SET heartbeat = %1, players = ? WHERE id = ? RETURNING pg_backend_pid()")
                   .arg(QLatin1String(kNow)));
     q.addBindValue(m_context.onlineCount());
     q.addBindValue(m_serverId);
-    if (q.exec() && q.numRowsAffected() == 0) {
+    if (!q.exec()) {
+        // The database went away (a restart, a cut line): connect again; the
+        // next heartbeat tells whether this server is still on the list.
+        reconnect();
+        return;
+    }
+    const bool listed = q.next();
+    // Another backend: the driver connected again after a failed statement,
+    // so the database went away meanwhile and the listening connection, which
+    // runs no statements, went with it.
+    if (listed && q.value(0).toInt() != m_backendPid && !reconnect())
+        return;
+    if (!listed) {
         // The others took this server for dead (a long pause): join again
         // and say again who is here.
         QString error;
@@ -135,6 +151,28 @@ void ServerCluster::heartbeat()
         QMutexLocker lock(&m_bestLock);
         m_bestGameHost = q.value(0).toString();
     }
+}
+
+bool ServerCluster::reconnect()
+{
+    QString error;
+    if (!m_accounts.reconnect(error))
+        return false;
+    for (const QString &name : {m_connection, m_listenConnection}) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+        if (!db.open())
+            return false;
+    }
+    QSqlDriver *listen = QSqlDatabase::database(m_listenConnection).driver();
+    if (!listen->subscribeToNotification(kEveryServer) ||
+        !listen->subscribeToNotification(serverChannel(m_serverId)))
+        return false;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    if (!q.exec(QStringLiteral("SELECT pg_backend_pid()")) || !q.next())
+        return false;
+    m_backendPid = q.value(0).toInt();
+    return true;
 }
 
 QString ServerCluster::bestGameHost() const

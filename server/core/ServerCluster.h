@@ -78,17 +78,20 @@ class ServerCluster : public QObject
 
   private:
     bool registerServer(QString &error);
+    bool reconnect();
     void onNotification(const QString &channel, const QVariant &payload);
     bool notify(const QString &channel, const QByteArray &payload);
     QString serverChannel(qint32 id) const;
 
     ServerContext &m_context;
+    AccountStore &m_accounts;
     QString m_connection;       // writes and reads
     QString m_listenConnection; // LISTEN only: nothing else consumes its input
     int m_heartbeatMs;
     QTimer m_timer;
     QString m_gameHost;
     qint32 m_serverId = -1;
+    int m_backendPid = 0; // of m_connection: a new one means it was made again
     mutable QMutex m_bestLock;
     QString m_bestGameHost;
 };

@@ -51,11 +51,11 @@ QString firstHostsLine(int webPort)
 // Two server cores in this thread, each with its own connections to one
 // PostgreSQL database.
 struct TwoServers {
-    explicit TwoServers(const QString &url)
+    explicit TwoServers(const QString &url, int heartbeatMs = 100)
     {
-        const auto shared = [url](ServerOptions &o) {
+        const auto shared = [url, heartbeatMs](ServerOptions &o) {
             o.databasePath = url;
-            o.heartbeatMs = 100;
+            o.heartbeatMs = heartbeatMs;
         };
         a = std::make_unique<ServerFixture>(shared);
         b = std::make_unique<ServerFixture>(shared);
@@ -133,6 +133,27 @@ TEST(ServerCluster, ALogonOnAnotherServerIsToldWhereTheRoomSeatIs)
     EXPECT_TRUE(back.noneWithin(ServerCode::ServerText, 100));
     ServerTestClient &later = servers.b->member(QStringLiteral("player"));
     EXPECT_TRUE(later.noneWithin(ServerCode::ServerText, 100));
+}
+
+TEST(ServerCluster, TheServersCarryOnAfterTheDatabaseRestarts)
+{
+    QOR_NEED_POSTGRES(url);
+    // Heartbeats slower than the restart: neither server is taken for dead.
+    TwoServers servers(url, 1000);
+    ServerTestClient &ann = servers.a->member(QStringLiteral("Ann"));
+    ServerTestClient &bob = servers.b->member(QStringLiteral("Bob"));
+    QString error;
+    ASSERT_TRUE(restartPostgres(error)) << qPrintable(error);
+
+    // Both servers connect again at their next heartbeat, the listening
+    // connection too: new logons work and the servers reach each other.
+    EXPECT_TRUE(
+        spinUntil([&] { return servers.a->connect().logon(QStringLiteral("Cy"), QStringLiteral("pw"), 1); }));
+    EXPECT_TRUE(spinUntil([&] {
+        bob.chat(2, 0, QStringLiteral("still there?"), QStringLiteral("ann"));
+        return ann.waitChat([](const ChatLine &l) { return l.text == QStringLiteral("still there?"); }, 200)
+            .has_value();
+    }));
 }
 
 TEST(ServerCluster, TwoServerProgramsShareUsersAndFreeThoseOfADeadServer)

@@ -51,4 +51,10 @@ bool freshPostgresDatabase(QString &url, QString &reason)
     return true;
 }
 
+bool restartPostgres(QString &error)
+{
+    PostgresInstance *pg = g_environment->instance(error);
+    return pg && pg->restart(error);
+}
+
 } // namespace qor::testkit

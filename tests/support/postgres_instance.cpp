@@ -121,6 +121,14 @@ void PostgresInstance::stop()
             true, error);
 }
 
+bool PostgresInstance::restart(QString &error)
+{
+    return runTool(QStringLiteral("pg_ctl"),
+                   {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"),
+                    QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("restart")},
+                   true, error);
+}
+
 bool PostgresInstance::createDatabase(const QString &name, QString &error)
 {
     return runTool(QStringLiteral("createdb"),

@@ -23,6 +23,8 @@ class PostgresInstance
 
     bool start(QString &error);
     void stop();
+    // Stops at once (as a crash would) and starts again on the same data.
+    bool restart(QString &error);
     // A new empty database and its address for qor-server's --database.
     bool createDatabase(const QString &name, QString &error);
     QString url(const QString &database) const;
@@ -44,5 +46,6 @@ namespace qor::testkit
 // use, stopped after the last test). False with the reason when this machine
 // cannot run one; a failure to start is also a test failure.
 bool freshPostgresDatabase(QString &url, QString &reason);
+bool restartPostgres(QString &error);
 
 } // namespace qor::testkit
