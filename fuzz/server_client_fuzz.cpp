@@ -8,6 +8,7 @@
 #include "core/PasswordHash.h"
 #include "core/PictureLibrary.h"
 #include "core/RoundTimer.h"
+#include "engine/FrameReader.h"
 #include "fuzz_commands.h"
 #include "protocol/LogonPayload.h"
 #include "protocol/QorCommand.h"
@@ -79,6 +80,7 @@ QByteArray frame(TQorCommandHeader header, const QByteArray &payload)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {}); // the server's log
     world = new World;
     return 0;
 }
@@ -88,32 +90,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    QByteArray wire;
-    // Most commands need a logged-on user: begin as a guest, a member or the administrator.
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, world->server->port());
+    if (!client.waitForConnected(5000))
+        std::abort();
+    // Most commands need a logged-on user: begin as a guest, a member or the
+    // administrator, and wait for the answer (the hash runs on a worker).
     const uint8_t choice = data[0] % 4;
     if (choice != 0) {
         const TLogonRecord r = choice == 1   ? MakeLogonRecord(2, QStringLiteral("guest"), {})
                                : choice == 2 ? MakeLogonRecord(1, QStringLiteral("member"), QStringLiteral("pw"))
                                              : MakeLogonRecord(1, QStringLiteral("admin"), QStringLiteral("adminpw"));
-        wire += frame(MakeHeader(ClientCode::Logon), QByteArray(reinterpret_cast<const char *>(&r), sizeof r));
+        client.write(frame(MakeHeader(ClientCode::Logon), QByteArray(reinterpret_cast<const char *>(&r), sizeof r)));
+        FrameReader replies;
+        bool answered = false;
+        for (int i = 0; i < 400 && !answered && client.state() == QAbstractSocket::ConnectedState; ++i) {
+            client.waitForBytesWritten(0);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            const QByteArray bytes = client.readAll();
+            replies.append(bytes.constData(), bytes.size());
+            while (auto reply = replies.next())
+                answered = answered || reply->Code() == uint8_t(ServerCode::LogonReply) ||
+                           reply->Code() == uint8_t(ServerCode::ServerError);
+        }
     }
+    QByteArray wire;
     forEachFuzzCommand(data + 1, size - 1, [&](const TQorCommandHeader &header, const QByteArray &payload) {
         wire += frame(header, payload);
     });
-
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, world->server->port());
-    if (!client.waitForConnected(5000))
-        std::abort();
     client.write(wire);
     // The server reads everything, answers, and sees the end of the connection.
-    for (int i = 0; i < 200 && client.bytesToWrite() > 0; ++i)
-        client.waitForBytesWritten(10);
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     client.disconnectFromHost();
-    for (int i = 0; i < 10000 && world->server->connectionCount() > 0; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    for (int i = 0; i < 2000 && world->server->connectionCount() > 0; ++i) {
+        if (client.state() != QAbstractSocket::UnconnectedState)
+            client.waitForBytesWritten(0);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     if (world->server->connectionCount() > 0)

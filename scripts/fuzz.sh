@@ -7,7 +7,7 @@
 set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-shift 2>/dev/null || true
+[ $# -gt 0 ] && shift
 targets=${*:-"frames dispatch package ini hosts_list server_client"}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQOR_BUILD_TESTS=OFF -DQOR_BUILD_BENCH=OFF >/dev/null
