@@ -15,10 +15,8 @@ std::unique_ptr<TQorCommand> FrameReader::next()
         std::memcpy(&payloadLength, header + offsetof(TQorCommandHeader, PayloadLength), sizeof payloadLength);
         if (available - kHeaderSize >= payloadLength) {
             // Header and payload in one allocation.
-            result = TQorCommand::WithPayloadRoom(payloadLength);
-            ReadStream stream{m_buffer.data(), m_size, m_parsePosition};
-            result->ReadFrom(stream);
-            m_parsePosition = stream.position;
+            result = TQorCommand::FromFrame(header);
+            m_parsePosition += kHeaderSize + payloadLength;
         }
     }
     if (m_parsePosition == m_size)

@@ -21,12 +21,14 @@ TQorClient *QorClient = nullptr;
 
 // --- CommandQueue ------------------------------------------------------------
 
-void CommandQueue::Push(std::unique_ptr<TQorCommand> command)
+bool CommandQueue::Push(std::unique_ptr<TQorCommand> command)
 {
     if (!command)
-        return;
+        return false;
     std::lock_guard lock(m_lock);
+    const bool wasEmpty = m_commands.empty();
     m_commands.push_back(std::move(command));
+    return wasEmpty;
 }
 
 void CommandQueue::PushAll(std::vector<std::unique_ptr<TQorCommand>> &batch)
@@ -247,8 +249,9 @@ int64_t TQorClient::ReaderPasses() const { return m_reader ? m_reader->Passes() 
 
 void TQorClient::Enqueue(std::unique_ptr<TQorCommand> command)
 {
-    m_outbound.Push(std::move(command));
-    WakeReader();
+    // A queue that held commands already woke the reader, which takes them all.
+    if (m_outbound.Push(std::move(command)))
+        WakeReader();
 }
 
 void TQorClient::WakeReader()

@@ -48,7 +48,8 @@ class TUserProfile;
 // its ownership.
 class CommandQueue {
 public:
-    void Push(std::unique_ptr<TQorCommand> command);
+    // True when the queue was empty before.
+    bool Push(std::unique_ptr<TQorCommand> command);
     // Appends every command of the batch, in order, under one lock.
     void PushAll(std::vector<std::unique_ptr<TQorCommand>> &batch);
     std::unique_ptr<TQorCommand> Take(); // null when empty

@@ -55,6 +55,20 @@ std::unique_ptr<TQorCommand> TQorCommand::WithPayloadRoom(qsizetype length)
     return std::unique_ptr<TQorCommand>(command);
 }
 
+std::unique_ptr<TQorCommand> TQorCommand::FromFrame(const char *frame)
+{
+    uint16_t length = 0;
+    std::memcpy(&length, frame + offsetof(TQorCommandHeader, PayloadLength), sizeof length);
+    std::unique_ptr<TQorCommand> command = WithPayloadRoom(length);
+    std::memcpy(&command->m_header, frame, kHeaderSize);
+    if (length > 0) {
+        std::memcpy(command->m_inline, frame + kHeaderSize, length);
+        command->m_inlineUsed = true;
+        command->m_inlineSize = length;
+    }
+    return command;
+}
+
 void TQorCommand::Clear()
 {
     m_header = TQorCommandHeader{};
@@ -86,7 +100,8 @@ void TQorCommand::SetPayload(const void *source)
             std::memcpy(m_inline, source, size_t(length));
         else
             std::memset(m_inline, 0, size_t(length));
-        m_payload = QByteArray();
+        if (!m_payload.isNull())
+            m_payload = QByteArray();
         m_inlineUsed = true;
         m_inlineSize = length;
         return;

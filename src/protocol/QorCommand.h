@@ -62,6 +62,10 @@ public:
     // A command with room for a payload of `length` bytes in its own
     // allocation: a received frame costs one allocation, not two.
     static std::unique_ptr<TQorCommand> WithPayloadRoom(qsizetype length);
+    // The command whose whole frame (header and the payload its
+    // PayloadLength names) starts at `frame`; the caller has checked that
+    // every byte is there.
+    static std::unique_ptr<TQorCommand> FromFrame(const char *frame);
     static void *operator new(size_t size) { return ::operator new(size); }
     static void operator delete(void *memory) { ::operator delete(memory); }
 
