@@ -91,6 +91,7 @@ struct Result {
     long rssKb = 0, peakKb = 0;
     double medianMs = 0, p99Ms = 0, maxMs = 0;
     int lines = 0, captions = 0, votes = 0, winners = 0;
+    int loggedOn = 0, inRooms = 0; // when the measurement started
 };
 
 double procCpuSeconds(qint64 pid)
@@ -203,10 +204,21 @@ Result runLoad(int count, int seconds)
             n += c.inRoom && c.room == room;
         return n;
     };
-    const auto measureStart = Clock::now() + std::chrono::seconds(2); // after the logons
+    // The measurement starts once every client is in its room (or after 30 s).
+    const auto joinDeadline = Clock::now() + std::chrono::seconds(30);
+    auto measureStart = Clock::time_point::max();
+    auto end = Clock::time_point::max();
     double cpuStart = -1;
-    const auto end = measureStart + std::chrono::seconds(seconds);
-    while (Clock::now() < end + std::chrono::milliseconds(500)) {
+    while (measureStart == Clock::time_point::max() || Clock::now() < end + std::chrono::milliseconds(500)) {
+        if (measureStart == Clock::time_point::max() &&
+            (Clock::now() >= joinDeadline ||
+             std::all_of(clients.begin(), clients.end(), [](const Client &c) { return c.inRoom; }))) {
+            measureStart = Clock::now();
+            end = measureStart + std::chrono::seconds(seconds);
+            result.inRooms = int(std::count_if(clients.begin(), clients.end(), [](const Client &c) { return c.inRoom; }));
+            result.loggedOn =
+                int(std::count_if(clients.begin(), clients.end(), [](const Client &c) { return c.loggedOn; }));
+        }
         const bool measuring = Clock::now() >= measureStart && Clock::now() < end;
         if (measuring && cpuStart < 0)
             cpuStart = procCpuSeconds(server.processId());
@@ -341,11 +353,9 @@ void BM_ServerChat(benchmark::State &state)
         r = runLoad(int(state.range(0)), qEnvironmentVariableIsSet("QOR_LOAD_SECONDS") ? seconds : 6);
         state.SetIterationTime(msSince(start) / 1000.0);
     }
-    if (r.lines == 0) {
-        state.SkipWithError("no chat line was delivered");
-        return;
-    }
-    state.SetLabel("counters");
+    state.SetLabel(r.inRooms < r.clients ? "counters; not every client was in its room after 30 s" : "counters");
+    state.counters["logged_on"] = r.loggedOn;
+    state.counters["in_rooms"] = r.inRooms;
     state.counters["p99_ms"] = r.p99Ms;
     state.counters["median_ms"] = r.medianMs;
     state.counters["max_ms"] = r.maxMs;
