@@ -3,10 +3,14 @@
 // sockets, one poll loop), puts them ten to a room, and lets them chat and
 // play for a few seconds. Reports the server's CPU share and memory and the
 // delay from a chat line's sending to its last delivery (median, p99, max).
-// Loopback only; bounded in clients and time.
+// Loopback only; bounded in clients and time. The server runs on the first
+// core and this load generator on the second, so the generator's own work
+// does not delay the server's fan-out. QOR_LOAD_SECONDS sets the seconds of
+// chat and play per run (default 6).
 #include "protocol/LogonPayload.h"
 #include "protocol/QorCommand.h"
 #include "protocol/QorRecords.h"
+#include "support/bench_proc_status.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +22,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
+#include <sched.h>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -85,18 +91,8 @@ struct Result {
     long rssKb = 0, peakKb = 0;
     double medianMs = 0, p99Ms = 0, maxMs = 0;
     int lines = 0, captions = 0, votes = 0, winners = 0;
+    int loggedOn = 0, inRooms = 0; // when the measurement started
 };
-
-long procStatusKb(qint64 pid, const char *key)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(strlen(key))).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 double procCpuSeconds(qint64 pid)
 {
@@ -108,6 +104,15 @@ double procCpuSeconds(qint64 pid)
     // utime and stime are fields 14 and 15 of the whole line (12, 13 here).
     return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
            double(sysconf(_SC_CLK_TCK));
+}
+
+// Keeps the calling process (and what it starts afterwards) on one core.
+void pinToCore(int core)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    sched_setaffinity(0, sizeof set, &set);
 }
 
 Result runLoad(int count, int seconds)
@@ -125,6 +130,7 @@ Result runLoad(int count, int seconds)
               << "\naccess=open\n\n";
     }
     QProcess server;
+    server.setChildProcessModifier([] { pinToCore(0); });
     server.setWorkingDirectory(dir.path());
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.start(QStringLiteral(QOR_SERVER_PROGRAM), {QStringLiteral("--port"),
@@ -198,10 +204,21 @@ Result runLoad(int count, int seconds)
             n += c.inRoom && c.room == room;
         return n;
     };
-    const auto measureStart = Clock::now() + std::chrono::seconds(2); // after the logons
+    // The measurement starts once every client is in its room (or after 30 s).
+    const auto joinDeadline = Clock::now() + std::chrono::seconds(30);
+    auto measureStart = Clock::time_point::max();
+    auto end = Clock::time_point::max();
     double cpuStart = -1;
-    const auto end = measureStart + std::chrono::seconds(seconds);
-    while (Clock::now() < end + std::chrono::milliseconds(500)) {
+    while (measureStart == Clock::time_point::max() || Clock::now() < end + std::chrono::milliseconds(500)) {
+        if (measureStart == Clock::time_point::max() &&
+            (Clock::now() >= joinDeadline ||
+             std::all_of(clients.begin(), clients.end(), [](const Client &c) { return c.inRoom; }))) {
+            measureStart = Clock::now();
+            end = measureStart + std::chrono::seconds(seconds);
+            result.inRooms = int(std::count_if(clients.begin(), clients.end(), [](const Client &c) { return c.inRoom; }));
+            result.loggedOn =
+                int(std::count_if(clients.begin(), clients.end(), [](const Client &c) { return c.loggedOn; }));
+        }
         const bool measuring = Clock::now() >= measureStart && Clock::now() < end;
         if (measuring && cpuStart < 0)
             cpuStart = procCpuSeconds(server.processId());
@@ -307,8 +324,8 @@ Result runLoad(int count, int seconds)
     }
     const double cpuEnd = procCpuSeconds(server.processId());
     result.cpuPercent = 100.0 * (cpuEnd - cpuStart) / double(seconds);
-    result.rssKb = procStatusKb(server.processId(), "VmRSS:");
-    result.peakKb = procStatusKb(server.processId(), "VmHWM:");
+    result.rssKb = bench::procStatusKb(server.processId(), "VmRSS:");
+    result.peakKb = bench::procStatusKb(server.processId(), "VmHWM:");
     std::vector<double> delays;
     for (const auto &[number, line] : lines)
         if (line.expected > 0 && line.delivered >= line.expected)
@@ -327,24 +344,36 @@ Result runLoad(int count, int seconds)
     return result;
 }
 
+void BM_ServerChat(benchmark::State &state)
+{
+    const int seconds = std::max(1, qEnvironmentVariableIntValue("QOR_LOAD_SECONDS"));
+    Result r;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        r = runLoad(int(state.range(0)), qEnvironmentVariableIsSet("QOR_LOAD_SECONDS") ? seconds : 6);
+        state.SetIterationTime(msSince(start) / 1000.0);
+    }
+    state.SetLabel(r.inRooms < r.clients ? "counters; not every client was in its room after 30 s" : "counters");
+    state.counters["logged_on"] = r.loggedOn;
+    state.counters["in_rooms"] = r.inRooms;
+    state.counters["p99_ms"] = r.p99Ms;
+    state.counters["median_ms"] = r.medianMs;
+    state.counters["max_ms"] = r.maxMs;
+    state.counters["server_cpu_pct"] = r.cpuPercent;
+    state.counters["server_rss_MiB"] = double(r.rssKb) / 1024.0;
+    state.counters["lines"] = r.lines;
+    state.counters["winners"] = r.winners;
+}
+BENCHMARK(BM_ServerChat)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int seconds = 6;
-    std::vector<int> counts = {50, 200, 500};
-    if (argc > 1)
-        seconds = std::max(1, atoi(argv[1]));
-    std::printf("qor-server load, %d s of chat and play per run, 10 users a room (loopback)\n", seconds);
-    std::printf("%8s %8s %10s %10s %10s %10s %10s %7s %8s %6s %7s\n", "clients", "cpu %", "rss MB", "peak MB",
-                "median ms", "p99 ms", "max ms", "lines", "captions", "votes", "winners");
-    for (int n : counts) {
-        const Result r = runLoad(n, seconds);
-        std::printf("%8d %8.1f %10.1f %10.1f %10.2f %10.2f %10.2f %7d %8d %6d %7d\n", r.clients, r.cpuPercent,
-                    double(r.rssKb) / 1024.0, double(r.peakKb) / 1024.0, r.medianMs, r.p99Ms, r.maxMs,
-                    r.lines, r.captions, r.votes, r.winners);
-        std::fflush(stdout);
-    }
+    pinToCore(1); // the generator; the server is moved to core 0 as it starts
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }

@@ -100,7 +100,24 @@ QByteArray IniFile::toBytes() const
 bool IniFile::save(std::optional<QFileDevice::Permissions> permissions)
 {
     FError.clear();
-    return saveWholeFile(FPath, toBytes(), FError, permissions);
+    const QByteArray bytes = toBytes();
+    if (holdsAlready(bytes, permissions))
+        return true; // nothing to write, and no wait for the disk
+    return saveWholeFile(FPath, bytes, FError, permissions);
+}
+
+bool IniFile::holdsAlready(const QByteArray &bytes, std::optional<QFileDevice::Permissions> permissions) const
+{
+    constexpr QFileDevice::Permissions kModeBits =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+        QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+        QFileDevice::ExeOther;
+    QFile current(FPath);
+    if (!current.open(QIODevice::ReadOnly) || current.size() != bytes.size())
+        return false;
+    if (permissions && (current.permissions() & kModeBits) != (*permissions & kModeBits))
+        return false;
+    return current.readAll() == bytes;
 }
 
 std::optional<IniFile::Span> IniFile::findSection(const QString &section) const

@@ -32,7 +32,8 @@ public:
     // but cannot be read is an error (so a later save cannot clobber it).
     bool load();
     // Writes the lines back. `permissions`, when given, is applied to the
-    // new file before it replaces the old one.
+    // new file before it replaces the old one. A file that already holds
+    // exactly these bytes with these permissions is left as it is.
     bool save(std::optional<QFileDevice::Permissions> permissions = std::nullopt);
     // The reason of the last failed load or save.
     const QString &errorString() const { return FError; }
@@ -57,6 +58,8 @@ public:
     QByteArray toBytes() const;
 
 private:
+    bool holdsAlready(const QByteArray &bytes, std::optional<QFileDevice::Permissions> permissions) const;
+
     struct Span {
         qsizetype header = -1; // index of the "[section]" line
         qsizetype end = 0;     // one past the section's last line

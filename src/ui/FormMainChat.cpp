@@ -18,6 +18,7 @@
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -62,10 +63,51 @@ bool isWebUrl(const QUrl &url)
     return url.scheme() == u"http" || url.scheme() == u"https";
 }
 
+// Keeps the view to the newest `keep` lines. The oldest go a quarter of
+// `keep` at a time: every removal at the top has the view lay out the whole
+// document again, which one line at a time would cost each new line dearly.
+void trimToNewest(QTextDocument *document, int keep)
+{
+    keep = std::max(1, keep);
+    if (document->blockCount() <= keep + keep / 4)
+        return;
+    QTextCursor cut(document);
+    cut.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, document->blockCount() - keep);
+    cut.removeSelectedText();
+}
+
+// The character format of the last line, reused while the next line looks
+// the same: a history of thousands of lines shares a handful of formats.
+struct ChatLineFormat {
+    QTextCharFormat format;
+    QRgb color = 0;
+    bool bold = false, italic = false, valid = false;
+
+    const QTextCharFormat &get(const TUserProfile &p, const QColor &textColor, bool isBold, bool isItalic)
+    {
+        if (valid && color == textColor.rgba() && bold == isBold && italic == isItalic)
+            return format;
+        format = QTextCharFormat();
+        format.setFontFamilies({p.ChatFont.Name.isEmpty() ? QStringLiteral("Arial") : p.ChatFont.Name});
+        format.setFontPointSize(p.ChatFont.Size > 0 ? p.ChatFont.Size : 10);
+        format.setFontWeight(isBold ? QFont::Bold : QFont::Normal);
+        format.setFontItalic(isItalic);
+        format.setFontUnderline(p.ChatFont.Style.Contains(fsUnderline));
+        format.setFontStrikeOut(p.ChatFont.Style.Contains(fsStrikeOut));
+        format.setForeground(textColor);
+        color = textColor.rgba();
+        bold = isBold;
+        italic = isItalic;
+        valid = true;
+        return format;
+    }
+};
+
 // Appends one line at the cursor, which stays at the document's end; lines
 // of a room the user is not in are left out.
-void appendChatLine(QTextCursor &cursor, const TUserProfile &p, const FormMainDialogs &dialogs, uint8_t kind,
-                    TQorMessage *message, const QString &text, QString sender, bool inRoom)
+void appendChatLine(QTextCursor &cursor, ChatLineFormat &lineFormat, const TUserProfile &p,
+                    const FormMainDialogs &dialogs, uint8_t kind, TQorMessage *message, const QString &text,
+                    QString sender, bool inRoom)
 {
     if (sender == u"server")
         sender = QStringLiteral("QOR server");
@@ -114,17 +156,14 @@ void appendChatLine(QTextCursor &cursor, const TUserProfile &p, const FormMainDi
     }
     if (!show)
         return;
-    QTextCharFormat format;
-    format.setFontFamilies({p.ChatFont.Name.isEmpty() ? QStringLiteral("Arial") : p.ChatFont.Name});
-    format.setFontPointSize(p.ChatFont.Size > 0 ? p.ChatFont.Size : 10);
-    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(italic);
-    format.setFontUnderline(p.ChatFont.Style.Contains(fsUnderline));
-    format.setFontStrikeOut(p.ChatFont.Style.Contains(fsStrikeOut));
-    format.setForeground(color);
+    const QTextCharFormat &format = lineFormat.get(p, color, bold, italic);
     if (!cursor.document()->isEmpty())
         cursor.insertBlock();
     // Plain text pieces and links, never markup.
+    if (!shown.contains(u"http", Qt::CaseInsensitive) && !shown.contains(u"www.", Qt::CaseInsensitive)) {
+        cursor.insertText(shown, format); // no address in it
+        return;
+    }
     qsizetype at = 0;
     auto matches = linkPattern().globalMatch(shown);
     while (matches.hasNext()) {
@@ -168,7 +207,6 @@ void TFormMain::BuildChat()
     mMessages->setOpenLinks(false);
     mMessages->setOpenExternalLinks(false);
     mMessages->setUndoRedoEnabled(false);
-    mMessages->document()->setMaximumBlockCount(std::max(1, FProfile->ChatHistoryLines));
     mMessages->setFocusPolicy(Qt::ClickFocus);
     mMessages->viewport()->installEventFilter(this);
     connect(mMessages, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
@@ -215,8 +253,10 @@ void TFormMain::AddChatMessage(uint8_t kind, TQorMessage *message, const QString
 {
     QTextCursor cursor(mMessages->document());
     cursor.movePosition(QTextCursor::End);
-    appendChatLine(cursor, *FProfile, Dialogs, kind, message, text, std::move(sender),
+    ChatLineFormat format;
+    appendChatLine(cursor, format, *FProfile, Dialogs, kind, message, text, std::move(sender),
                    FClient->IsCurrentRoom(roomId));
+    trimToNewest(mMessages->document(), FProfile->ChatHistoryLines);
     ScrollChatToEnd();
 }
 
@@ -224,17 +264,18 @@ void TFormMain::RenderChatHistory()
 {
     // One edit block: the view lays the document out once, and scrolls once.
     mMessages->clear();
-    mMessages->document()->setMaximumBlockCount(std::max(1, FProfile->ChatHistoryLines));
     const TQorClientRoom *room = FClient->GetCurrentRoom();
     if (!room)
         return;
     QTextCursor cursor(mMessages->document());
     cursor.beginEditBlock();
     const bool inRoom = FClient->IsCurrentRoom(room->Id());
+    ChatLineFormat format;
     for (int i = 0; i < room->MessageCount(); ++i) {
         TQorMessage *m = room->GetMessage(i);
-        appendChatLine(cursor, *FProfile, Dialogs, m->Kind, m, m->Text, m->From, inRoom);
+        appendChatLine(cursor, format, *FProfile, Dialogs, m->Kind, m, m->Text, m->From, inRoom);
     }
+    trimToNewest(mMessages->document(), FProfile->ChatHistoryLines);
     cursor.endEditBlock();
     ScrollChatToEnd();
 }

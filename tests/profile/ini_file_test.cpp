@@ -150,3 +150,36 @@ TEST_F(IniFileTest, SaveAppliesRequestedPermissionsAndKeepsThemAfterwards)
     ASSERT_TRUE(again.save());
     EXPECT_EQ(fileMode(path()), 0600);
 }
+
+TEST_F(IniFileTest, SavingTheSameTextLeavesTheFileAloneAnythingElseReplacesIt)
+{
+    const auto inode = [this] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    IniFile ini = loaded("[A]\r\nkey=1\r\n");
+    const ino_t first = inode();
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(inode(), first) << "the same bytes: not rewritten";
+
+    // Other permissions than asked for, or other text: the file is replaced.
+    const struct {
+        const char *value;
+        std::optional<QFileDevice::Permissions> permissions;
+        int mode;
+    } cases[] = {
+        {"1", QFileDevice::ReadOwner | QFileDevice::WriteOwner, 0600},
+        {"2", QFileDevice::ReadOwner | QFileDevice::WriteOwner, 0600},
+    };
+    for (const auto &c : cases) {
+        const ino_t before = inode();
+        ini.writeString("A", "key", c.value);
+        ASSERT_TRUE(ini.save(c.permissions));
+        EXPECT_NE(inode(), before) << c.value;
+        EXPECT_EQ(fileMode(path()), c.mode);
+        EXPECT_EQ(readAll(path()), QByteArray("[A]\r\nkey=") + c.value + "\r\n");
+    }
+    const ino_t last = inode();
+    ASSERT_TRUE(ini.save(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(inode(), last) << "same bytes, same permissions";
+}

@@ -106,33 +106,41 @@ TEST_F(FormMainFixture, MessagesByKindRoomAndColour)
 
 TEST_F(FormMainFixture, ALongSessionKeepsTheNewestLinesInTheRoomAndTheView)
 {
-    profile->ChatHistoryLines = 5;
+    // The view may run a quarter over before its oldest lines go in one cut.
+    constexpr int kKeep = 8, kMostShown = kKeep + kKeep / 4;
+    profile->ChatHistoryLines = kKeep;
     openWindow();
     enterGarden();
     std::vector<QByteArray> lines;
-    for (int i = 1; i <= 8; ++i)
+    for (int i = 1; i <= 23; ++i)
         lines.push_back(chat(mkRoom, 5, "ann", QStringLiteral("line %1").arg(i)));
     serve(lines);
 
     QStringList newest;
-    for (int i = 4; i <= 8; ++i)
+    for (int i = 23 - kKeep + 1; i <= 23; ++i)
         newest << QStringLiteral("<ann> line %1").arg(i);
     ASSERT_TRUE(client.CurrentRoom);
-    EXPECT_EQ(client.CurrentRoom->MessageCount(), 5);
-    EXPECT_EQ(form->mMessages->document()->blockCount(), 5);
-    EXPECT_EQ(form->mMessages->toPlainText().split('\n'), newest);
+    EXPECT_EQ(client.CurrentRoom->MessageCount(), kKeep);
+    const QStringList shown = form->mMessages->toPlainText().split('\n');
+    EXPECT_GE(shown.size(), kKeep);
+    EXPECT_LE(shown.size(), kMostShown);
+    EXPECT_EQ(shown.mid(shown.size() - kKeep), newest);
 
-    // A re-render (a room change, new options) shows the same newest lines.
+    // A re-render (a room change, new options) shows the room's newest lines.
     form->RenderChatHistory();
-    EXPECT_EQ(form->mMessages->document()->blockCount(), 5);
+    EXPECT_EQ(form->mMessages->document()->blockCount(), kKeep);
     EXPECT_EQ(form->mMessages->toPlainText().split('\n'), newest);
 
-    // Lines the room does not keep (local output) are bounded by the view.
-    for (int i = 1; i <= 7; ++i)
+    // Lines the room does not keep (local output) are bounded by the view too.
+    for (int i = 1; i <= 30; ++i) {
         form->AddChatMessage(mkLocal, nullptr, QStringLiteral("local %1").arg(i), "parser", 5);
-    EXPECT_EQ(form->mMessages->document()->blockCount(), 5);
-    EXPECT_TRUE(form->mMessages->toPlainText().endsWith("local 7"));
-    EXPECT_FALSE(form->mMessages->toPlainText().contains("local 2"));
+        ASSERT_LE(form->mMessages->document()->blockCount(), kMostShown) << i;
+        ASSERT_GE(form->mMessages->document()->blockCount(), std::min(kKeep, i)) << i;
+    }
+    const QStringList last = form->mMessages->toPlainText().split('\n');
+    EXPECT_EQ(last.back(), "local 30");
+    EXPECT_EQ(last.at(last.size() - kKeep), "local 23");
+    EXPECT_FALSE(last.contains("local 20"));
 }
 
 TEST_F(FormMainFixture, TheInputLineSendsThroughTheEngineAndKeepsAHistory)
