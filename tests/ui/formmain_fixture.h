@@ -136,11 +136,16 @@ class FormMainFixture : public ::testing::Test
     }
 
     // Ctrl+Home and Ctrl+End pressed in `focused` scroll a long chat to its
-    // ends.
+    // ends. The lines come from the server into the room, so a re-render of
+    // the view (the first heartbeat applies the options) keeps them.
     void expectCtrlHomeAndEndScrollTheChat(QWidget *focused)
     {
+        std::vector<QByteArray> lines;
         for (int i = 0; i < 200; ++i)
-            form->AddChatMessage(mkLocal, nullptr, QStringLiteral("line %1").arg(i), "parser", 5);
+            lines.push_back(serverFrame(ServerCode::ChatMessage,
+                                        MakeChatRecord("ann", QString(), QStringLiteral("line %1").arg(i)), 5, 0, 0,
+                                        mkRoom));
+        serve(lines);
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         focused->setFocus();
