@@ -56,6 +56,22 @@ QByteArray mixedStream(int frames)
 
 constexpr int kStreamFrames = 10000;
 
+// Takes every complete command out of the reader.
+void takeAll(FrameReader &reader, int64_t &parsed)
+{
+    while (auto command = reader.next()) {
+        benchmark::DoNotOptimize(command->Payload());
+        ++parsed;
+    }
+}
+
+void countFrames(benchmark::State &state, int64_t parsed, qsizetype streamSize)
+{
+    state.SetItemsProcessed(parsed);
+    state.SetBytesProcessed(int64_t(state.iterations()) * streamSize);
+    state.counters["frames/s"] = benchmark::Counter(double(parsed), benchmark::Counter::kIsRate);
+}
+
 // Frames parsed from memory: the bytes are already in the reader's buffer
 // (put there outside the timing, as a read would).
 void BM_FramesParsed(benchmark::State &state)
@@ -67,14 +83,9 @@ void BM_FramesParsed(benchmark::State &state)
         state.PauseTiming();
         reader.append(stream.constData(), stream.size());
         state.ResumeTiming();
-        while (auto command = reader.next()) {
-            benchmark::DoNotOptimize(command->Payload());
-            ++parsed;
-        }
+        takeAll(reader, parsed);
     }
-    state.SetItemsProcessed(parsed);
-    state.SetBytesProcessed(int64_t(state.iterations()) * stream.size());
-    state.counters["frames/s"] = benchmark::Counter(double(parsed), benchmark::Counter::kIsRate);
+    countFrames(state, parsed, stream.size());
 }
 BENCHMARK(BM_FramesParsed)->Unit(benchmark::kMillisecond);
 
@@ -94,15 +105,10 @@ void BM_FramesReceived(benchmark::State &state)
             std::memcpy(space, stream.constData() + offset, size_t(n));
             reader.commitRead(n);
             offset += n;
-            while (auto command = reader.next()) {
-                benchmark::DoNotOptimize(command->Payload());
-                ++parsed;
-            }
+            takeAll(reader, parsed);
         }
     }
-    state.SetItemsProcessed(parsed);
-    state.SetBytesProcessed(int64_t(state.iterations()) * stream.size());
-    state.counters["frames/s"] = benchmark::Counter(double(parsed), benchmark::Counter::kIsRate);
+    countFrames(state, parsed, stream.size());
 }
 BENCHMARK(BM_FramesReceived)->Arg(1460)->Arg(64 * 1024)->Unit(benchmark::kMillisecond);
 
@@ -131,9 +137,7 @@ void BM_FramesParsed_anchor(benchmark::State &state)
             ++parsed;
         }
     }
-    state.SetItemsProcessed(parsed);
-    state.SetBytesProcessed(int64_t(state.iterations()) * stream.size());
-    state.counters["frames/s"] = benchmark::Counter(double(parsed), benchmark::Counter::kIsRate);
+    countFrames(state, parsed, stream.size());
 }
 BENCHMARK(BM_FramesParsed_anchor)->Unit(benchmark::kMillisecond);
 

@@ -194,7 +194,7 @@ void TQorClient::ConnectionLost(bool setDisconnectedAt)
     if (m_tcp)
         m_tcp->shutdown();
     LoggedOn = false;
-    StopReader();
+    StopReaderThread(); // no cancel of a wait that has begun since
     LeaveCurrentRoom(wireNow());
     if (OnDisconnected)
         OnDisconnected(this);
@@ -226,6 +226,12 @@ void TQorClient::StartReader()
 }
 
 void TQorClient::StopReader()
+{
+    m_cancelRequested = true;
+    StopReaderThread();
+}
+
+void TQorClient::StopReaderThread()
 {
     m_stopRequested = true;
     if (m_reader)

@@ -380,6 +380,8 @@ public:
 
 private:
     void tmMainTimer();
+    // StopReader without cancelling the hosts-list wait (a lost connection).
+    void StopReaderThread();
     // Dispatch with every exception swallowed (the tick's rule).
     void DispatchGuarded(TQorCommand &command);
     // Raises OnCommandDropped for what the reader gave up since the last tick.
@@ -454,6 +456,7 @@ private:
     CommandQueue m_outbound;
     FrameReader m_frames; // reader thread only
     std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_cancelRequested{false}; // StopReader since the hosts-list wait began
     std::atomic<double> m_lastConfirmedStamp{0.0};
     std::mutex m_droppedLock;
     std::vector<uint8_t> m_dropped; // codes given up, not yet reported

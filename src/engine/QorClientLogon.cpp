@@ -52,16 +52,16 @@ bool TQorClient::ResolveServer()
     const QString url = WebBaseUrl() + QStringLiteral("/qor/hostsa.txt");
     const QString eurl = EncodeSpaces(url);
     Host.clear();
-    // A stop left over from the last connection is no cancel of this wait;
-    // a StopReader during it is (the wizard's Exit).
-    m_stopRequested = false;
+    // A StopReader during this wait cancels it (the wizard's Exit); one
+    // before it, or a lost connection's stop, does not.
+    m_cancelRequested = false;
     TQorGetHttpThread *download = nullptr;
     try {
         download = LoadUrl(eurl, false, 1, kMaxHostsListBytes);
         do {
             m_clock->sleepMs(10);
             Work();
-            if (StopRequested()) {
+            if (m_cancelRequested) {
                 ReleaseDownload(download);
                 throw QorError(QStringLiteral("User cancel"));
             }

@@ -5,6 +5,7 @@
 #include "support/engine_event_log.h"
 #include "support/engine_wait.h"
 #include "support/http_test_server.h"
+#include "support/loopback_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,27 @@ TEST_F(LogonResolve, AStopBeforeTheWaitDoesNotCancelIt)
     // A lost connection leaves the reader stopped; the wizard then looks up the server again.
     server.answer("/qor/hostsa.txt", "game.example.org:7080\r\n");
     client.StopReader();
+    ASSERT_TRUE(client.ResolveServer());
+    EXPECT_EQ(client.Host, "game.example.org");
+}
+
+TEST_F(LogonResolve, AConnectionLostDuringTheWaitDoesNotCancelIt)
+{
+    // The wizard comes back before the tick has noticed the old connection's end.
+    LoopbackPeer game;
+    client.Timings.TickMs = 5;
+    client.Port = game.port();
+    client.Connect(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(game.accept());
+    client.StartReader();
+    EngineEventLog events(client);
+    server.answer("/qor/hostsa.txt", "game.example.org:7080\r\n");
+    client.OnWork = [&](QObject *, int, int64_t) {
+        if (++workPulses == 1) {
+            game.close();
+            ASSERT_TRUE(waitUntil([&] { return events.has("Disconnected"); }));
+        }
+    };
     ASSERT_TRUE(client.ResolveServer());
     EXPECT_EQ(client.Host, "game.example.org");
 }
