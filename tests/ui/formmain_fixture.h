@@ -134,14 +134,16 @@ class FormMainFixture : public ::testing::Test
     // ends.
     void expectCtrlHomeAndEndScrollTheChat(QWidget *focused)
     {
+        // Kept by the room, so that a re-render (the options applied on a
+        // heartbeat) shows them again.
         for (int i = 0; i < 200; ++i)
-            form->AddChatMessage(mkLocal, nullptr, QStringLiteral("line %1").arg(i), "parser", 5);
+            client.ShowLocalLine(QStringLiteral("line %1").arg(i), "parser", mkLocal);
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         focused->setFocus();
-        QCoreApplication::processEvents(); // the chat scrolls in posted steps
+        // The chat lays its lines out and scrolls to its end in posted steps.
         QScrollBar *bar = form->mMessages->verticalScrollBar();
-        ASSERT_GT(bar->maximum(), 0);
+        ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
         bar->setValue(bar->maximum() / 2);
         QTest::keyClick(focused, Qt::Key_Home, Qt::ControlModifier);
         QCoreApplication::processEvents();
