@@ -21,6 +21,11 @@
 namespace qor
 {
 
+namespace
+{
+constexpr qsizetype kShownAnswerChars = 200;
+} // namespace
+
 void TFormUserInfo::aSubmitExecute()
 {
     // A second click let through while this one shows its progress must not
@@ -139,7 +144,9 @@ void TFormUserInfo::Submitted()
 void TFormUserInfo::UploadRefused(const QString &answer)
 {
     FUploadEnded = true;
-    lSubmitInfo->setText(QStringLiteral("profile is submitted, photo is not uploaded: %1").arg(answer.trimmed()));
+    // One line of the answer is enough, and keeps the dialog its size.
+    const QString said = answer.simplified().left(kShownAnswerChars);
+    lSubmitInfo->setText(QStringLiteral("profile is submitted, photo is not uploaded: %1").arg(said));
     // The photo is still the changed one: Submit tries again.
     SetModified(true);
 }

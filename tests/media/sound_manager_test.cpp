@@ -426,11 +426,12 @@ TEST_F(SoundsTest, LoadFromStreamTakesTheWholeStreamWhereverItStands)
     QByteArray data = testkit::readSoundFixture(kShort);
     QBuffer buffer(&data);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(buffer.seek(data.size() / 2));
+    // A reader before left the position near the end: its last bytes are
+    // no sound of their own.
+    ASSERT_TRUE(buffer.seek(data.size() - 64));
     TSound sound(*library, "whole.mp3");
     EXPECT_EQ(sound.LoadFromStream(buffer), TSound::kindStream);
     sound.Play(false, -1);
-    // Half the data would end after about 150 ms.
     out->advance(220ms);
     EXPECT_TRUE(sound.IsPlaying());
     out->advance(150ms);

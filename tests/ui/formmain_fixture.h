@@ -48,10 +48,6 @@ class FormMainFixture : public ::testing::Test
         client.UserInfo.Info.Name = QStringLiteral("me");
         client.OnSignal = [this](TQorClient *) { ++signalCount; };
         TFormMain::DefaultShowError = [this](const QString &text) { errors << text; };
-        TFormMain::DefaultConfirm = [this](const QString &question) {
-            questions << question;
-            return confirmAnswer;
-        };
     }
 
     ~FormMainFixture() override
@@ -59,7 +55,6 @@ class FormMainFixture : public ::testing::Test
         form.reset();
         client.OnSignal = nullptr;
         TFormMain::DefaultShowError = nullptr;
-        TFormMain::DefaultConfirm = nullptr;
     }
 
     // Connects and logs on, as far as the window cares.
@@ -136,22 +131,19 @@ class FormMainFixture : public ::testing::Test
     }
 
     // Ctrl+Home and Ctrl+End pressed in `focused` scroll a long chat to its
-    // ends. The lines come from the server into the room, so a re-render of
-    // the view (the first heartbeat applies the options) keeps them.
+    // ends.
     void expectCtrlHomeAndEndScrollTheChat(QWidget *focused)
     {
-        std::vector<QByteArray> lines;
+        // Kept by the room, so that a re-render (the options applied on a
+        // heartbeat) shows them again.
         for (int i = 0; i < 200; ++i)
-            lines.push_back(serverFrame(ServerCode::ChatMessage,
-                                        MakeChatRecord("ann", QString(), QStringLiteral("line %1").arg(i)), 5, 0, 0,
-                                        mkRoom));
-        serve(lines);
+            client.ShowLocalLine(QStringLiteral("line %1").arg(i), "parser", mkLocal);
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         focused->setFocus();
-        QCoreApplication::processEvents(); // the chat scrolls in posted steps
+        // The chat lays its lines out and scrolls to its end in posted steps.
         QScrollBar *bar = form->mMessages->verticalScrollBar();
-        ASSERT_GT(bar->maximum(), 0);
+        ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
         bar->setValue(bar->maximum() / 2);
         QTest::keyClick(focused, Qt::Key_Home, Qt::ControlModifier);
         QCoreApplication::processEvents();
@@ -173,8 +165,6 @@ class FormMainFixture : public ::testing::Test
     LoopbackPeer peer;
     std::unique_ptr<TFormMain> form;
     QStringList errors;
-    QStringList questions;     // asked through TFormMain::DefaultConfirm
-    bool confirmAnswer = true; // the answer given
     int wizardRestarts = 0;
     int signalCount = 0;
 };
