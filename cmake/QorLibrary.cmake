@@ -33,6 +33,6 @@ function(qor_add_tests name)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE qor_testkit ${ARG_DEPENDS})
   gtest_discover_tests(${target}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -11,6 +11,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No test may play through the machine's sound servers or card.
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
 
     // Every test program (ctest runs each case as its own process, two at a
     // time) gets settings, data and runtime folders of its own, inherited by
