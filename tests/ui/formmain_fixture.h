@@ -48,6 +48,10 @@ class FormMainFixture : public ::testing::Test
         client.UserInfo.Info.Name = QStringLiteral("me");
         client.OnSignal = [this](TQorClient *) { ++signalCount; };
         TFormMain::DefaultShowError = [this](const QString &text) { errors << text; };
+        TFormMain::DefaultConfirm = [this](const QString &question) {
+            questions << question;
+            return confirmAnswer;
+        };
     }
 
     ~FormMainFixture() override
@@ -55,6 +59,7 @@ class FormMainFixture : public ::testing::Test
         form.reset();
         client.OnSignal = nullptr;
         TFormMain::DefaultShowError = nullptr;
+        TFormMain::DefaultConfirm = nullptr;
     }
 
     // Connects and logs on, as far as the window cares.
@@ -165,6 +170,8 @@ class FormMainFixture : public ::testing::Test
     LoopbackPeer peer;
     std::unique_ptr<TFormMain> form;
     QStringList errors;
+    QStringList questions;     // asked through TFormMain::DefaultConfirm
+    bool confirmAnswer = true; // the answer given
     int wizardRestarts = 0;
     int signalCount = 0;
 };
