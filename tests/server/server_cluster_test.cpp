@@ -165,7 +165,7 @@ TEST(ServerCluster, TwoServerProgramsShareUsersAndFreeThoseOfADeadServer)
     RunningServer a, b;
     ASSERT_TRUE(a.start(shared)) << qPrintable(a.banner);
     ASSERT_TRUE(b.start(shared)) << qPrintable(b.banner);
-    EXPECT_TRUE(a.banner.contains(QStringLiteral("Sharing postgresql://postgres@"))) << qPrintable(a.banner);
+    EXPECT_TRUE(a.waitForOutput(QStringLiteral("Sharing postgresql://postgres@"))) << qPrintable(a.banner);
 
     ServerTestClient ann, bob, annAgain;
     ASSERT_TRUE(ann.connectTo(quint16(a.gamePort)) && bob.connectTo(quint16(b.gamePort)));

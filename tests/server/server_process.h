@@ -44,6 +44,18 @@ struct RunningServer {
             20000);
         return webPort != 0;
     }
+    // Reads the output until it holds `text` (lines come one by one).
+    bool waitForOutput(const QString &text)
+    {
+        return spinUntil(
+            [&] {
+                process.waitForReadyRead(50);
+                banner += QString::fromUtf8(process.readAll());
+                return banner.contains(text) || process.state() == QProcess::NotRunning;
+            },
+            20000) &&
+               banner.contains(text);
+    }
     ~RunningServer()
     {
         process.terminate();
