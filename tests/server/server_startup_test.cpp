@@ -353,3 +353,30 @@ TEST(ServerStartup, ManyClientsConnectingAtOnceAllLogOnUnderASmallDescriptorLimi
     spinUntil([&] { return loggedOn() == kClients; }, 20000);
     EXPECT_EQ(loggedOn(), kClients);
 }
+
+// Clients arriving faster than the server accepts them (here: while it is
+// stopped) are held by the system until the server takes them, not dropped
+// into the system's retries after one, three, seven... seconds.
+TEST(ServerStartup, ABurstOfConnectionsWaitsForTheServerToAcceptThem)
+{
+    constexpr int kClients = 300;
+    RunningServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--max-per-address"), QStringLiteral("1000")}))
+        << qPrintable(server.banner);
+    const qint64 pid = server.process.processId();
+    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < kClients; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, quint16(server.gamePort));
+    }
+    const auto connected = [&] {
+        return int(std::count_if(sockets.begin(), sockets.end(), [](const auto &s) {
+            return s->state() == QAbstractSocket::ConnectedState;
+        }));
+    };
+    spinUntil([&] { return connected() == kClients; }, 3000);
+    const int heldWhileStopped = connected();
+    ::kill(pid_t(pid), SIGCONT);
+    EXPECT_EQ(heldWhileStopped, kClients);
+}
