@@ -34,6 +34,39 @@ void expectServerAlive(ServerFixture &fx, const QString &name)
     EXPECT_TRUE(c.waitFor(ServerCode::RoomsList)) << qPrintable(name);
 }
 
+// A guest on a raw socket with a tiny receive window, in the open room; the
+// test reads it (or not) itself.
+int smallWindowMember(ServerFixture &fx, const QString &name)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_GE(fd, 0);
+    int small = 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(fx.server->port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        ADD_FAILURE() << "not connected";
+        return fd;
+    }
+    const TLogonRecord logon = MakeLogonRecord(2, name, {});
+    QByteArray wire = header(uint8_t(ClientCode::Logon), sizeof logon, 45000.1) +
+                      QByteArray(reinterpret_cast<const char *>(&logon), sizeof logon);
+    TQorCommandHeader join{};
+    join.Code = uint8_t(ClientCode::JoinRoom);
+    join.Stamp = 45000.2;
+    join.ParamA = kOpenRoom;
+    wire += QByteArray(reinterpret_cast<const char *>(&join), sizeof join);
+    EXPECT_EQ(::write(fd, wire.constData(), size_t(wire.size())), wire.size());
+    EXPECT_TRUE(spinUntil([&] {
+        Session *s = fx.server->context().findOnline(name);
+        return s && s->roomId == kOpenRoom;
+    })) << qPrintable(name)
+        << " is not in the room";
+    return fd;
+}
+
 } // namespace
 
 TEST(ServerRobustness, ResentDuplicateIsConfirmedAgainButActedOnOnce)
@@ -165,28 +198,8 @@ TEST(ServerRobustness, AClientThatStopsReadingIsDroppedAndOthersGetEverything)
         o.limits.commandBurst = 10000;
     });
     // A raw socket with a tiny receive window that never reads.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    int small = 1024;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(fx.server->port());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    const TLogonRecord logon = MakeLogonRecord(2, QStringLiteral("stuck"), {});
-    QByteArray wire = header(uint8_t(ClientCode::Logon), sizeof logon, 45000.1) +
-                      QByteArray(reinterpret_cast<const char *>(&logon), sizeof logon);
-    TQorCommandHeader join{};
-    join.Code = uint8_t(ClientCode::JoinRoom);
-    join.Stamp = 45000.2;
-    join.ParamA = kOpenRoom;
-    wire += QByteArray(reinterpret_cast<const char *>(&join), sizeof join);
-    ASSERT_EQ(::write(fd, wire.constData(), size_t(wire.size())), wire.size());
-    ASSERT_TRUE(spinUntil([&] {
-        Session *s = fx.server->context().findOnline(QStringLiteral("stuck"));
-        return s && s->roomId == kOpenRoom;
-    }));
+    const int fd = smallWindowMember(fx, QStringLiteral("stuck"));
+    ASSERT_FALSE(HasFailure());
 
     ServerTestClient &talker = fx.user(QStringLiteral("talker"));
     ServerTestClient &listener = fx.user(QStringLiteral("listener"));
@@ -233,28 +246,8 @@ TEST(ServerRobustness, ASlowReaderGetsEveryLineWholeAndInOrder)
         o.limits.commandsPerSecond = 10000;
         o.limits.commandBurst = 10000;
     });
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    int small = 1024;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(fx.server->port());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    const TLogonRecord logon = MakeLogonRecord(2, QStringLiteral("slow"), {});
-    QByteArray wire = header(uint8_t(ClientCode::Logon), sizeof logon, 45000.1) +
-                      QByteArray(reinterpret_cast<const char *>(&logon), sizeof logon);
-    TQorCommandHeader join{};
-    join.Code = uint8_t(ClientCode::JoinRoom);
-    join.Stamp = 45000.2;
-    join.ParamA = kOpenRoom;
-    wire += QByteArray(reinterpret_cast<const char *>(&join), sizeof join);
-    ASSERT_EQ(::write(fd, wire.constData(), size_t(wire.size())), wire.size());
-    ASSERT_TRUE(spinUntil([&] {
-        Session *s = fx.server->context().findOnline(QStringLiteral("slow"));
-        return s && s->roomId == kOpenRoom;
-    }));
+    const int fd = smallWindowMember(fx, QStringLiteral("slow"));
+    ASSERT_FALSE(HasFailure());
 
     ServerTestClient &talker = fx.user(QStringLiteral("talker"));
     ASSERT_TRUE(talker.join(kOpenRoom));
