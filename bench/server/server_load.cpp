@@ -238,6 +238,11 @@ Result runLoad(int count, int seconds)
              std::all_of(clients.begin(), clients.end(), [](const Client &c) { return c.inRoom; }))) {
             measureStart = Clock::now();
             end = measureStart + std::chrono::seconds(seconds);
+            // Lines set for while the others were still joining are due all
+            // at once: spread the first ones over the next two seconds
+            // instead, or the measurement opens with one burst of every client.
+            for (Client &c : clients)
+                c.nextChat = measureStart + std::chrono::milliseconds(random.bounded(2000));
             result.inRooms =
                 int(std::count_if(clients.begin(), clients.end(), [](const Client &c) { return c.inRoom; }));
             result.loggedOn = int(
