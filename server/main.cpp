@@ -3,6 +3,7 @@
 // database, rooms file, pictures and photos in the working folder.
 #include "core/AccountStore.h"
 #include "core/DatabaseLocation.h"
+#include "core/DescriptorLimit.h"
 #include "core/GameServer.h"
 #include "core/LogonService.h"
 #include "core/PasswordHash.h"
@@ -50,6 +51,8 @@ int run(int argc, char **argv)
 {
     // One line at a time, also into a pipe (the journal under systemd).
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Each client holds a socket: take every descriptor the system allows.
+    raiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qor-server"));
     ServerOptions options;

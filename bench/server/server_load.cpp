@@ -1,12 +1,14 @@
 // Load benchmark of qor-server: starts the real server program on loopback
 // with short game phases, connects N scripted guest clients (raw non-blocking
-// sockets, one poll loop), puts them ten to a room, and lets them chat and
-// play for a few seconds. Reports the server's CPU share and memory and the
+// sockets, one poll loop), puts them ten to a room (more when the server's
+// 100 rooms would not hold them: 20 at 2,000), and lets them chat and play
+// for a few seconds. Reports the server's CPU share and memory and the
 // delay from a chat line's sending to its last delivery (median, p99, max).
 // Loopback only; bounded in clients and time. The server runs on the first
 // core and this load generator on the second, so the generator's own work
 // does not delay the server's fan-out. QOR_LOAD_SECONDS sets the seconds of
-// chat and play per run (default 6).
+// chat and play per run (default 6); QOR_LOAD_SERVER_LOG names a file that
+// receives the server's log of each run.
 #include "protocol/LogonPayload.h"
 #include "protocol/QorCommand.h"
 #include "protocol/QorRecords.h"
@@ -20,11 +22,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
-#include <benchmark/benchmark.h>
-#include <sched.h>
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -44,6 +47,13 @@ namespace
 {
 
 constexpr int kUsersPerRoom = 10;
+constexpr int kServerMaxRooms = 100; // the server reads no more rooms than this
+
+// Ten to a room, more where the rooms would run out (20 at 2,000 clients).
+int usersPerRoom(int clients)
+{
+    return std::max(kUsersPerRoom, (clients + kServerMaxRooms - 1) / kServerMaxRooms);
+}
 
 double msSince(Clock::time_point t)
 {
@@ -120,19 +130,23 @@ Result runLoad(int count, int seconds)
     Result result;
     result.clients = count;
     QTemporaryDir dir;
-    const int rooms = (count + kUsersPerRoom - 1) / kUsersPerRoom;
+    const int perRoom = usersPerRoom(count);
+    const int rooms = (count + perRoom - 1) / perRoom;
     {
         QFile f(dir.filePath(QStringLiteral("rooms.ini")));
         f.open(QIODevice::WriteOnly);
         QTextStream s(&f);
         for (int r = 1; r <= rooms; ++r)
-            s << "[room" << r << "]\nname=Room " << r << "\nmax_users=" << kUsersPerRoom
-              << "\naccess=open\n\n";
+            s << "[room" << r << "]\nname=Room " << r << "\nmax_users=" << perRoom << "\naccess=open\n\n";
     }
     QProcess server;
     server.setChildProcessModifier([] { pinToCore(0); });
     server.setWorkingDirectory(dir.path());
+    // The server logs a line per logon: into a file, as a pipe nobody reads
+    // after the banner fills up and then stops the server at its next line.
+    const QString logPath = dir.filePath(QStringLiteral("server.log"));
     server.setProcessChannelMode(QProcess::MergedChannels);
+    server.setStandardOutputFile(logPath);
     server.start(QStringLiteral(QOR_SERVER_PROGRAM), {QStringLiteral("--port"),
                                                       QStringLiteral("0"),
                                                       QStringLiteral("--http-port"),
@@ -160,9 +174,12 @@ Result runLoad(int count, int seconds)
     QByteArray banner;
     int port = 0;
     const auto started = Clock::now();
+    QFile log(logPath);
     while (port == 0 && msSince(started) < 20000) {
-        server.waitForReadyRead(200);
-        banner += server.readAll();
+        QThread::msleep(50);
+        if (!log.isOpen())
+            log.open(QIODevice::ReadOnly);
+        banner += log.readAll();
         const auto m = QRegularExpression(QStringLiteral("game server on [0-9.]+:(\\d+)"))
                            .match(QString::fromUtf8(banner));
         if (m.hasMatch())
@@ -179,8 +196,11 @@ Result runLoad(int count, int seconds)
     for (int i = 0; i < count; ++i) {
         Client &c = clients[size_t(i)];
         c.index = i;
-        c.room = 1 + i / kUsersPerRoom;
+        c.room = 1 + i / perRoom;
         c.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        // Not blocking from the start: a full accept queue delays one
+        // connection, not every one after it.
+        ::fcntl(c.fd, F_SETFL, O_NONBLOCK);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(uint16_t(port));
@@ -188,18 +208,17 @@ Result runLoad(int count, int seconds)
         ::connect(c.fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
         int one = 1;
         ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        // The logon goes at once: connecting thousands takes a while, and the
+        // The logon leaves as soon as the connection is up (writable): the
         // server closes a connection that does not log on in time.
         const TLogonRecord logon = MakeLogonRecord(2, QStringLiteral("bot%1").arg(i), {});
-        const QByteArray logonFrame =
-            frame(ClientCode::Logon, 0, 0, 0, 0, QByteArray(reinterpret_cast<const char *>(&logon), sizeof logon));
-        if (::send(c.fd, logonFrame.constData(), size_t(logonFrame.size()), MSG_NOSIGNAL) != logonFrame.size())
-            c.out += logonFrame;
-        ::fcntl(c.fd, F_SETFL, O_NONBLOCK);
+        c.out = frame(ClientCode::Logon, 0, 0, 0, 0,
+                      QByteArray(reinterpret_cast<const char *>(&logon), sizeof logon));
         c.nextChat = Clock::now() + std::chrono::milliseconds(1000 + random.bounded(2000));
         fds[size_t(i)].fd = c.fd;
     }
 
+    if (qEnvironmentVariableIsSet("QOR_LOAD_SERVER_LOG"))
+        std::fprintf(stderr, "%d clients connected after %.0f ms\n", count, msSince(started));
     std::unordered_map<int, Line> lines; // line number -> delivery bookkeeping
     int nextLine = 0;
     auto roomSize = [&](int32_t room) {
@@ -219,9 +238,15 @@ Result runLoad(int count, int seconds)
              std::all_of(clients.begin(), clients.end(), [](const Client &c) { return c.inRoom; }))) {
             measureStart = Clock::now();
             end = measureStart + std::chrono::seconds(seconds);
-            result.inRooms = int(std::count_if(clients.begin(), clients.end(), [](const Client &c) { return c.inRoom; }));
-            result.loggedOn =
-                int(std::count_if(clients.begin(), clients.end(), [](const Client &c) { return c.loggedOn; }));
+            // Lines set for while the others were still joining are due all
+            // at once: spread the first ones over the next two seconds
+            // instead, or the measurement opens with one burst of every client.
+            for (Client &c : clients)
+                c.nextChat = measureStart + std::chrono::milliseconds(random.bounded(2000));
+            result.inRooms =
+                int(std::count_if(clients.begin(), clients.end(), [](const Client &c) { return c.inRoom; }));
+            result.loggedOn = int(
+                std::count_if(clients.begin(), clients.end(), [](const Client &c) { return c.loggedOn; }));
         }
         const bool measuring = Clock::now() >= measureStart && Clock::now() < end;
         if (measuring && cpuStart < 0)
@@ -345,6 +370,8 @@ Result runLoad(int count, int seconds)
         ::close(c.fd);
     server.terminate();
     server.waitForFinished(5000);
+    if (qEnvironmentVariableIsSet("QOR_LOAD_SERVER_LOG"))
+        QFile::copy(logPath, qEnvironmentVariable("QOR_LOAD_SERVER_LOG"));
     return result;
 }
 
@@ -357,7 +384,8 @@ void BM_ServerChat(benchmark::State &state)
         r = runLoad(int(state.range(0)), qEnvironmentVariableIsSet("QOR_LOAD_SECONDS") ? seconds : 6);
         state.SetIterationTime(msSince(start) / 1000.0);
     }
-    state.SetLabel(r.inRooms < r.clients ? "counters; not every client was in its room after 30 s" : "counters");
+    state.SetLabel(r.inRooms < r.clients ? "counters; not every client was in its room after 30 s"
+                                         : "counters");
     state.counters["logged_on"] = r.loggedOn;
     state.counters["in_rooms"] = r.inRooms;
     state.counters["p99_ms"] = r.p99Ms;
@@ -368,9 +396,13 @@ void BM_ServerChat(benchmark::State &state)
     state.counters["lines"] = r.lines;
     state.counters["winners"] = r.winners;
 }
-// 2,000 clients do not get in yet: after 30 s only 51 to 278 had logged on
-// and none was in a room (run by hand with Arg(2000)).
-BENCHMARK(BM_ServerChat)->Arg(500)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ServerChat)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <cstring>
+#include <sys/socket.h>
 
 namespace qor::server
 {
@@ -70,7 +71,18 @@ void ClientConnection::send(const QByteArray &frame)
         abort(QStringLiteral("not reading (send queue full)"));
         return;
     }
-    m_socket->write(frame);
+    // With nothing queued the frame goes to the system at once: a chat line
+    // reaches a room's members in this pass of the event loop, not in one
+    // write event per member later. What the system does not take is queued.
+    qsizetype sent = 0;
+    if (m_socket->bytesToWrite() == 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
+        const ssize_t n =
+            ::send(int(m_socket->socketDescriptor()), frame.constData(), size_t(frame.size()), MSG_NOSIGNAL);
+        if (n > 0)
+            sent = qsizetype(n);
+    }
+    if (sent < frame.size())
+        m_socket->write(sent == 0 ? frame : frame.sliced(sent));
 }
 
 void ClientConnection::sendError(const QString &text, int32_t userId)

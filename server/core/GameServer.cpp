@@ -19,6 +19,11 @@
 namespace qor::server
 {
 
+namespace
+{
+constexpr int kListenBacklog = 4096;
+}
+
 GameServer::GameServer(const ServerOptions &options, AccountStore &accounts, PictureLibrary &pictures,
                        const QList<RoomConfig> &rooms, RoundTimerFactory timers, QObject *parent)
     : QObject(parent), m_options(options), m_context(options, accounts)
@@ -34,6 +39,10 @@ GameServer::GameServer(const ServerOptions &options, AccountStore &accounts, Pic
     connect(m_admin.get(), &AdminService::stopRequested, this, &GameServer::stopRequested);
     connect(&m_listener, &QTcpServer::newConnection, this, &GameServer::onNewConnection);
     m_listener.setMaxPendingConnections(256);
+    // Thousands of clients come back at once after a restart: the system
+    // holds their connections until accepted instead of dropping them into
+    // its slow retries (the default queue holds 50; the system caps this).
+    m_listener.setListenBacklogSize(kListenBacklog);
 }
 
 GameServer::~GameServer()

@@ -34,6 +34,39 @@ void expectServerAlive(ServerFixture &fx, const QString &name)
     EXPECT_TRUE(c.waitFor(ServerCode::RoomsList)) << qPrintable(name);
 }
 
+// A guest on a raw socket with a tiny receive window, in the open room; the
+// test reads it (or not) itself.
+int smallWindowMember(ServerFixture &fx, const QString &name)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_GE(fd, 0);
+    int small = 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(fx.server->port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        ADD_FAILURE() << "not connected";
+        return fd;
+    }
+    const TLogonRecord logon = MakeLogonRecord(2, name, {});
+    QByteArray wire = header(uint8_t(ClientCode::Logon), sizeof logon, 45000.1) +
+                      QByteArray(reinterpret_cast<const char *>(&logon), sizeof logon);
+    TQorCommandHeader join{};
+    join.Code = uint8_t(ClientCode::JoinRoom);
+    join.Stamp = 45000.2;
+    join.ParamA = kOpenRoom;
+    wire += QByteArray(reinterpret_cast<const char *>(&join), sizeof join);
+    EXPECT_EQ(::write(fd, wire.constData(), size_t(wire.size())), wire.size());
+    EXPECT_TRUE(spinUntil([&] {
+        Session *s = fx.server->context().findOnline(name);
+        return s && s->roomId == kOpenRoom;
+    })) << qPrintable(name)
+        << " is not in the room";
+    return fd;
+}
+
 } // namespace
 
 TEST(ServerRobustness, ResentDuplicateIsConfirmedAgainButActedOnOnce)
@@ -165,28 +198,8 @@ TEST(ServerRobustness, AClientThatStopsReadingIsDroppedAndOthersGetEverything)
         o.limits.commandBurst = 10000;
     });
     // A raw socket with a tiny receive window that never reads.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    int small = 1024;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(fx.server->port());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    const TLogonRecord logon = MakeLogonRecord(2, QStringLiteral("stuck"), {});
-    QByteArray wire = header(uint8_t(ClientCode::Logon), sizeof logon, 45000.1) +
-                      QByteArray(reinterpret_cast<const char *>(&logon), sizeof logon);
-    TQorCommandHeader join{};
-    join.Code = uint8_t(ClientCode::JoinRoom);
-    join.Stamp = 45000.2;
-    join.ParamA = kOpenRoom;
-    wire += QByteArray(reinterpret_cast<const char *>(&join), sizeof join);
-    ASSERT_EQ(::write(fd, wire.constData(), size_t(wire.size())), wire.size());
-    ASSERT_TRUE(spinUntil([&] {
-        Session *s = fx.server->context().findOnline(QStringLiteral("stuck"));
-        return s && s->roomId == kOpenRoom;
-    }));
+    const int fd = smallWindowMember(fx, QStringLiteral("stuck"));
+    ASSERT_FALSE(HasFailure());
 
     ServerTestClient &talker = fx.user(QStringLiteral("talker"));
     ServerTestClient &listener = fx.user(QStringLiteral("listener"));
@@ -222,4 +235,57 @@ TEST(ServerRobustness, AConnectionThatNeverLogsOnIsClosed)
     EXPECT_TRUE(idle.waitDisconnected());
     spinUntil([] { return false; }, 300); // well past the time limit
     EXPECT_TRUE(player.isConnected()) << "a logged-on user stays";
+}
+
+// A member that reads slowly gets the lines late but whole and in order:
+// part of a line taken by the system, the rest queued, the next lines after it.
+TEST(ServerRobustness, ASlowReaderGetsEveryLineWholeAndInOrder)
+{
+    ServerFixture fx([](ServerOptions &o) {
+        o.limits.maxWriteQueueBytes = 16 << 20;
+        o.limits.commandsPerSecond = 10000;
+        o.limits.commandBurst = 10000;
+    });
+    const int fd = smallWindowMember(fx, QStringLiteral("slow"));
+    ASSERT_FALSE(HasFailure());
+
+    ServerTestClient &talker = fx.user(QStringLiteral("talker"));
+    ASSERT_TRUE(talker.join(kOpenRoom));
+    constexpr int kLines = 2000; // some 1.9 MB: far more than the system holds for the reader
+    const QString filler(900, QLatin1Char('z'));
+    for (int i = 0; i < kLines; ++i)
+        talker.chat(mkRoom, kOpenRoom, QStringLiteral("%1 %2").arg(i).arg(filler));
+
+    // The talker's own copy of the last line: the server has sent them all.
+    ASSERT_TRUE(spinUntil([&] {
+        return talker.count(ServerCode::ChatMessage,
+                            [](const ServerCommand &c) { return chatLine(c).kind == mkRoom; }) == kLines;
+    }));
+    QByteArray in;
+    QList<int> numbers;
+    spinUntil(
+        [&] {
+            char buf[4096];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0)
+                in.append(buf, n);
+            while (in.size() >= qsizetype(kHeaderSize)) {
+                ServerCommand c;
+                std::memcpy(&c.header, in.constData(), kHeaderSize);
+                if (in.size() < qsizetype(kHeaderSize) + c.header.PayloadLength)
+                    break;
+                c.payload = in.mid(kHeaderSize, c.header.PayloadLength);
+                in.remove(0, qsizetype(kHeaderSize) + c.header.PayloadLength);
+                const ChatLine line = chatLine(c);
+                if (c.code() == ServerCode::ChatMessage && line.kind == mkRoom &&
+                    line.from == QStringLiteral("talker"))
+                    numbers.append(line.text.section(QLatin1Char(' '), 0, 0).toInt());
+            }
+            return numbers.size() >= kLines;
+        },
+        20000);
+    ::close(fd);
+    ASSERT_EQ(numbers.size(), kLines);
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_EQ(numbers[i], i) << "line " << i;
 }

@@ -2,10 +2,12 @@
 // start in an empty folder (database, sample rooms, our pictures, the
 // administrator from the environment); the rooms file reloaded on SIGHUP.
 #include "server_fixture.h"
+#include "server_process.h"
 #include "support/file_size_limit.h"
 
 #include "core/RoomsConfig.h"
 #include "core/ServerOptions.h"
+#include "protocol/LogonPayload.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,8 +15,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <sys/resource.h>
+#include <vector>
 
 using namespace qor;
 using namespace qor::testkit;
@@ -187,7 +193,8 @@ TEST(ServerStartup, ADamagedDatabaseIsReportedAsDamaged)
         QString error;
         ASSERT_TRUE(store.open(healthy, error)) << qPrintable(error);
         for (int i = 0; i < 200; ++i)
-            ASSERT_TRUE(store.create(QStringLiteral("member%1").arg(i), QByteArray(64, 'h'), 1, 0.0, 0).has_value());
+            ASSERT_TRUE(
+                store.create(QStringLiteral("member%1").arg(i), QByteArray(64, 'h'), 1, 0.0, 0).has_value());
     }
     QFile file(healthy);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -210,7 +217,8 @@ TEST(ServerStartup, ADamagedDatabaseIsReportedAsDamaged)
         ASSERT_TRUE(server.waitForFinished(20000)) << qPrintable(name);
         const QString output = QString::fromUtf8(server.readAll());
         EXPECT_NE(server.exitCode(), 0) << qPrintable(name);
-        EXPECT_TRUE(output.startsWith(QStringLiteral("qor-server: database %1: the file is damaged (").arg(name)))
+        EXPECT_TRUE(
+            output.startsWith(QStringLiteral("qor-server: database %1: the file is damaged (").arg(name)))
             << qPrintable(output);
     }
 }
@@ -223,10 +231,11 @@ void writeRooms(const QString &path, const QStringList &names)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     for (int i = 0; i < names.size(); ++i)
-        file.write(QStringLiteral("[room%1]\nname=%2\ndescription=%2\nmax_users=20\naccess=open\nlanguage=clean\n\n")
-                       .arg(i + 1)
-                       .arg(names[i])
-                       .toUtf8());
+        file.write(
+            QStringLiteral("[room%1]\nname=%2\ndescription=%2\nmax_users=20\naccess=open\nlanguage=clean\n\n")
+                .arg(i + 1)
+                .arg(names[i])
+                .toUtf8());
 }
 
 QStringList roomNames(ServerTestClient &client)
@@ -305,4 +314,69 @@ TEST(ServerStartup, HangUpSignalReloadsTheRoomsFileAndKeepsOccupiedRooms)
     server.terminate();
     EXPECT_TRUE(server.waitForFinished(5000));
     EXPECT_EQ(server.exitCode(), 0);
+}
+
+// A server started under a small soft limit on open files (the usual 1,024
+// is the same fault at a larger scale) still takes every client: it raises
+// the limit to the hard one before it listens.
+TEST(ServerStartup, ManyClientsConnectingAtOnceAllLogOnUnderASmallDescriptorLimit)
+{
+    rlimit hard{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &hard), 0);
+    constexpr rlim_t kSoftLimit = 64;
+    constexpr int kClients = 120;
+    if (hard.rlim_max != RLIM_INFINITY && hard.rlim_max < rlim_t(kClients) * 3)
+        GTEST_SKIP() << "the hard limit on open files is too low to show the fault";
+    RunningServer server;
+    server.process.setChildProcessModifier([] {
+        rlimit small{};
+        getrlimit(RLIMIT_NOFILE, &small);
+        small.rlim_cur = kSoftLimit;
+        setrlimit(RLIMIT_NOFILE, &small);
+    });
+    ASSERT_TRUE(server.start({QStringLiteral("--max-per-address"), QStringLiteral("1000")}))
+        << qPrintable(server.banner);
+
+    std::vector<std::unique_ptr<ServerTestClient>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<ServerTestClient>());
+        ASSERT_TRUE(clients.back()->connectTo(quint16(server.gamePort))) << "client " << i << " not accepted";
+        const TLogonRecord r = MakeLogonRecord(2, QStringLiteral("crowd%1").arg(i), {});
+        clients.back()->send(ClientCode::Logon, {}, QByteArray(reinterpret_cast<const char *>(&r), sizeof r));
+    }
+    const auto loggedOn = [&] {
+        return int(std::count_if(clients.begin(), clients.end(), [](const auto &c) {
+            return std::any_of(c->received.begin(), c->received.end(),
+                               [](const ServerCommand &s) { return s.code() == ServerCode::LogonReply; });
+        }));
+    };
+    spinUntil([&] { return loggedOn() == kClients; }, 20000);
+    EXPECT_EQ(loggedOn(), kClients);
+}
+
+// Clients arriving faster than the server accepts them (here: while it is
+// stopped) are held by the system until the server takes them, not dropped
+// into the system's retries after one, three, seven... seconds.
+TEST(ServerStartup, ABurstOfConnectionsWaitsForTheServerToAcceptThem)
+{
+    constexpr int kClients = 300;
+    RunningServer server;
+    ASSERT_TRUE(server.start({QStringLiteral("--max-per-address"), QStringLiteral("1000")}))
+        << qPrintable(server.banner);
+    const qint64 pid = server.process.processId();
+    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < kClients; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, quint16(server.gamePort));
+    }
+    const auto connected = [&] {
+        return int(std::count_if(sockets.begin(), sockets.end(), [](const auto &s) {
+            return s->state() == QAbstractSocket::ConnectedState;
+        }));
+    };
+    spinUntil([&] { return connected() == kClients; }, 3000);
+    const int heldWhileStopped = connected();
+    ::kill(pid_t(pid), SIGCONT);
+    EXPECT_EQ(heldWhileStopped, kClients);
 }
