@@ -14,4 +14,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_BUILD_
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build build-asan -j2
 cd build-asan
-ctest -j2 --output-on-failure --timeout 900
+# The install and package checks look at files, not at memory: the main build
+# runs them (this build keeps the default install prefix).
+ctest -j2 --output-on-failure --timeout 900 -E '^packaging[.]'
+
