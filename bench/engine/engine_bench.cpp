@@ -186,8 +186,9 @@ void BM_CommandsEndToEnd(benchmark::State &state)
         state.ResumeTiming();
         for (auto &c : commands)
             client.Enqueue(std::move(c));
+        // As a program's event loop does: asleep until there is something to do.
         while (signalCount < target)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         done += batch;
     }
     state.SetItemsProcessed(done);

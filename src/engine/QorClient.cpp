@@ -180,7 +180,7 @@ void TQorClient::Disconnect()
     }
     if (m_reader) {
         m_reader->Terminate();
-        m_tmMain.start(Timings.TickMs);
+        StartTick();
     }
 }
 
@@ -199,7 +199,7 @@ void TQorClient::ConnectionLost(bool setDisconnectedAt)
     if (OnDisconnected)
         OnDisconnected(this);
     if (m_reader)
-        m_tmMain.start(Timings.TickMs); // the next tick releases the thread
+        StartTick(); // the next tick releases the thread
 }
 
 bool TQorClient::IsConnected() const
@@ -222,7 +222,8 @@ void TQorClient::StartReader()
         m_reader = std::make_unique<TQorTcpThread>(this);
         m_reader->start(QThread::NormalPriority);
     }
-    m_tmMain.start(Timings.TickMs);
+    m_lastTickMs = m_clock->nowMs();
+    ScheduleTick();
 }
 
 void TQorClient::StopReader()
@@ -348,7 +349,49 @@ void TQorClient::tmMainTimer()
     } else {
         DispatchReceived();
     }
+    m_lastTickMs = m_clock->nowMs();
+    ScheduleTick();
+}
+
+void TQorClient::StartTick()
+{
+    m_tickParked = false;
     m_tmMain.start(Timings.TickMs);
+}
+
+bool TQorClient::HasTickWork() const
+{
+    if (m_inbound.Count() > 0 || !LastError().isEmpty() || (m_reader && m_reader->Terminating()))
+        return true;
+    std::lock_guard lock(m_droppedLock);
+    return !m_dropped.empty();
+}
+
+void TQorClient::ScheduleTick()
+{
+    if (HasTickWork()) {
+        StartTick();
+        return;
+    }
+    m_tickParked = true;
+    // Work that came between the check and the flag found no parked tick to wake.
+    if (HasTickWork() && m_tickParked.exchange(false))
+        m_tmMain.start(Timings.TickMs);
+}
+
+void TQorClient::WakeTick()
+{
+    if (m_tickParked.exchange(false))
+        QMetaObject::invokeMethod(this, &TQorClient::ResumeTick, Qt::QueuedConnection);
+}
+
+void TQorClient::ResumeTick()
+{
+    if (m_tmMain.isActive())
+        return;
+    // One command per tick still: the next tick keeps its distance from the last.
+    const int64_t since = m_clock->nowMs() - m_lastTickMs;
+    m_tmMain.start(int(std::clamp<int64_t>(Timings.TickMs - since, 0, Timings.TickMs)));
 }
 
 void TQorClient::DispatchReceived()
@@ -374,8 +417,11 @@ void TQorClient::DispatchReceived()
 
 void TQorClient::ReportDropped(uint8_t code)
 {
-    std::lock_guard lock(m_droppedLock);
-    m_dropped.push_back(code);
+    {
+        std::lock_guard lock(m_droppedLock);
+        m_dropped.push_back(code);
+    }
+    WakeTick();
 }
 
 void TQorClient::ReportDroppedCommands()
@@ -449,8 +495,11 @@ QString TQorClient::LastError() const
 
 void TQorClient::SetLastError(const QString &text)
 {
-    std::lock_guard lock(m_errorLock);
-    m_lastError = text;
+    {
+        std::lock_guard lock(m_errorLock);
+        m_lastError = text;
+    }
+    WakeTick();
 }
 
 QString TQorClient::TakeLastError()

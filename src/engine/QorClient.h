@@ -284,6 +284,11 @@ public:
     // Reader thread: a command was given up unconfirmed; the next tick
     // raises OnCommandDropped for it.
     void ReportDropped(uint8_t code);
+    // Any thread: there is work for the tick (received commands, an error, a
+    // dropped command). A tick that found nothing to do waits for this
+    // instead of waking the main thread for nothing; it then runs once
+    // TickMs has passed since the last tick, at once after a quiet spell.
+    void WakeTick();
     // Appends "[E] <date time>: <text>".
     void LogError(const QString &text);
     void LogLine(const QString &line);
@@ -303,7 +308,8 @@ public:
     int64_t ReaderPasses() const;
     // Ticks of tmMain so far (tests check one command per tick).
     int64_t TickCount() const { return m_tickCount; }
-    bool IsTimerActive() const { return m_tmMain.isActive(); }
+    // The tick runs: its timer is set, or it waits for WakeTick.
+    bool IsTimerActive() const { return m_tmMain.isActive() || m_tickParked.load(); }
 
     // --- State -------------------------------------------------------------
     TQorTimings Timings; // set before StartReader
@@ -390,6 +396,11 @@ private:
     // Timings.BacklogAgeMs, and first a line for chat lines the queue dropped.
     void DispatchReceived();
     void ReleaseReaderThread();
+    // Sets the timer for the next tick, or parks the tick when it has nothing to do.
+    void ScheduleTick();
+    void StartTick();
+    bool HasTickWork() const;
+    void ResumeTick();
     void tcpConnected();
     // The connection is gone (closed by either side): LoggedOn false, reader
     // stopping, current room left, OnDisconnected. Once per connection.
@@ -448,6 +459,8 @@ private:
     QString m_serverClosingText;
     bool m_closedHere = false; // Disconnect ended the connection
     int64_t m_tickCount = 0;
+    int64_t m_lastTickMs = 0;                // the engine's clock
+    std::atomic<bool> m_tickParked{false};   // waits for WakeTick
 
     // Wakes the reader's wait when a command is queued (an eventfd in its poll set).
     void WakeReader();
@@ -458,7 +471,7 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_cancelRequested{false}; // StopReader since the hosts-list wait began
     std::atomic<double> m_lastConfirmedStamp{0.0};
-    std::mutex m_droppedLock;
+    mutable std::mutex m_droppedLock;
     std::vector<uint8_t> m_dropped; // codes given up, not yet reported
     mutable std::mutex m_confirmedLock;
     std::deque<double> m_confirmed; // the newest kConfirmationsKept stamps

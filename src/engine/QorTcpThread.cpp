@@ -96,8 +96,10 @@ void TQorTcpThread::ReceiveStep()
             received.push_back(std::move(command));
         command = n < kMaxFramesPerPass ? m_client->ReadBuffered() : nullptr;
     }
-    if (!received.empty())
+    if (!received.empty()) {
         inbound.PushAll(received, m_client->clock().nowMs());
+        m_client->WakeTick();
+    }
 }
 
 void TQorTcpThread::Confirm(double stamp)

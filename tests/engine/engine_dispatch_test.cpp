@@ -251,3 +251,48 @@ TEST_F(EngineDispatch, ReconnectAfterALostConnectionStartsClean)
     ASSERT_TRUE(waitUntil([&] { return client.LastConfirmedStamp() == sent->Stamp(); }));
     EXPECT_EQ(events.count("Disconnected"), 1);
 }
+
+// The tick sleeps while there is nothing to dispatch and wakes when a
+// command arrives.
+TEST_F(EngineDispatch, AnIdleEngineDoesNotTick)
+{
+    connectAndStart();
+    pumpEvents(50);
+    const int64_t idleTicks = client.TickCount();
+    pumpEvents(200);
+    EXPECT_EQ(client.TickCount(), idleTicks) << "no tick without work";
+    EXPECT_TRUE(client.IsTimerActive());
+    ASSERT_TRUE(peer.send(serverFrame(ServerCode::Signal)));
+    ASSERT_TRUE(waitUntil([&] { return events.has("Signal"); }));
+}
+
+// A command that arrives after a quiet spell is not held back until the next
+// tick comes round; the commands that follow it still keep a tick apart.
+TEST_F(EngineDispatch, ACommandAfterAQuietSpellIsDispatchedAtOnce)
+{
+    client.Timings.TickMs = 60000;
+    connectAndStart();
+    clock.advance(60000);
+    ASSERT_TRUE(peer.send(serverFrame(ServerCode::Signal) + serverFrame(ServerCode::GameSignal)));
+    ASSERT_TRUE(waitUntil([&] { return events.has("Signal"); }, 20000));
+    pumpEvents(200);
+    EXPECT_FALSE(events.has("GameSignal")) << "a minute of the engine's clock to the next tick";
+}
+
+TEST_F(EngineDispatch, AnErrorOrADroppedCommandWakesASleepingTick)
+{
+    client.Timings.TickMs = 5;
+    client.Timings.ResendMs = 10;
+    client.Timings.MaxResends = 0;
+    connectAndStart();
+    pumpEvents(50);
+    const int64_t idleTicks = client.TickCount();
+    client.Enqueue(clientCommand(ClientCode::Uptime));
+    waitPasses(2);
+    clock.advance(1000);
+    ASSERT_TRUE(waitUntil([&] { return events.has("CommandDropped"); }));
+    EXPECT_GT(client.TickCount(), idleTicks);
+
+    peer.close();
+    ASSERT_TRUE(waitUntil([&] { return events.has("Disconnected"); }));
+}
