@@ -222,6 +222,9 @@ void CliSession::Execute(const QString &line)
         const int id = number(ok);
         if (!ok)
             return Complain(QStringLiteral(":join needs a room id"));
+        // The engine joins only rooms it knows; say so instead of doing nothing.
+        if (!m_client.FindRoom(id))
+            return Complain(QStringLiteral("no room %1 in the rooms list; :rooms fetches it").arg(id));
         m_client.RequestJoin(id);
     } else if (verb == QLatin1String("leave")) {
         m_client.RequestLeave(-1);

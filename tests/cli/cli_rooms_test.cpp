@@ -178,4 +178,14 @@ TEST_F(CliRun, RoomsUsersGameAndChatEventsCarryTheirFields)
     EXPECT_EQ(finish(), 0) << stderrText.constData();
 }
 
+TEST_F(CliRun, JoiningARoomTheListDoesNotHoldSaysWhy)
+{
+    start(serverArgs(), ":join 7\n", true);
+    logOn();
+    endInput();
+    expectFrame(ClientCode::Logout);
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(stderrText.trimmed(), "qor-cli: no room 7 in the rooms list; :rooms fetches it");
+}
+
 } // namespace
