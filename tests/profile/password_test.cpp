@@ -4,9 +4,12 @@
 #include "support/profile_fakes.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
+#include <cstring>
+#include <link.h>
 
 using namespace qor;
 using namespace qor::testing;
@@ -119,4 +122,86 @@ TEST(KeychainVault, AnswersConsistentlyOrReportsNoKeyring)
     EXPECT_EQ(back.password, "probe-value");
     EXPECT_TRUE(vault.remove(key));
     EXPECT_TRUE(vault.read(key).password.isEmpty());
+}
+
+namespace {
+
+bool libraryLoaded(const char *name)
+{
+    struct Search {
+        const char *name;
+        bool found = false;
+    } search{name};
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            auto *s = static_cast<Search *>(data);
+            if (info->dlpi_name && std::strstr(info->dlpi_name, s->name))
+                s->found = true;
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+// Sets an environment variable for one scope (empty: unset).
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+} // namespace
+
+TEST(KeychainVault, WithoutASessionBusNoKeyringLibraryIsLoaded)
+{
+    // A desktop-less session (a server, a container, a remote shell): no
+    // keyring service can answer, and none of its libraries should load.
+    if (libraryLoaded("libsecret"))
+        GTEST_SKIP() << "an earlier test of this process loaded the keyring library";
+    QTemporaryDir runtime;
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", {});
+    ScopedEnv display("DISPLAY", {});
+    ScopedEnv folder("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    ASSERT_FALSE(KeychainVault::SessionBusReachable());
+
+    KeychainVault vault(QStringLiteral("QorTests"), std::chrono::seconds(5));
+    EXPECT_FALSE(vault.write(QStringLiteral("probe"), QStringLiteral("value")));
+    EXPECT_FALSE(vault.read(QStringLiteral("probe")).answered);
+    EXPECT_FALSE(vault.remove(QStringLiteral("probe")));
+    EXPECT_FALSE(libraryLoaded("libsecret"));
+    EXPECT_FALSE(libraryLoaded("libgio"));
+}
+
+TEST(KeychainVault, ASessionBusIsFoundWhereTheSessionPutsIt)
+{
+    QTemporaryDir runtime;
+    ScopedEnv display("DISPLAY", {});
+    ScopedEnv folder("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    {
+        ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus");
+        EXPECT_TRUE(KeychainVault::SessionBusReachable());
+    }
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", {});
+    EXPECT_FALSE(KeychainVault::SessionBusReachable());
+    QFile socket(runtime.path() + "/bus");
+    ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+    socket.close();
+    EXPECT_TRUE(KeychainVault::SessionBusReachable());
 }
