@@ -3,10 +3,14 @@
 #include "ui/FormLogon.h"
 #include "ui/FormLogonHooks.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <link.h>
 
 using namespace qor;
 
@@ -24,7 +28,35 @@ QList<qint64> titleLogoKeys(const TFormLogon &wizard)
     return keys;
 }
 
+// True when a Qt image-format plugin (qjpeg, qtiff, qwebp, ...) is loaded.
+bool imagePluginLoaded()
+{
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "/imageformats/"))
+                *static_cast<bool *>(data) = true;
+            return 0;
+        },
+        &found);
+    return found;
+}
+
 } // namespace
+
+TEST(FormLogonPictures, TheFirstPagePaintsWithoutLoadingImagePlugins)
+{
+    // Every plugin comes with its libraries (libtiff, libwebp, libmng, ...):
+    // the first page, proxy settings and all, is drawn from code alone.
+    if (imagePluginLoaded())
+        GTEST_SKIP() << "an earlier test of this process loaded the plugins";
+    formLogonHooks() = FormLogonHooks(); // no instance guard
+    TFormLogon wizard;
+    ASSERT_TRUE(wizard.gbProxy->isVisibleTo(&wizard));
+    const QImage painted = wizard.grab().toImage();
+    ASSERT_FALSE(painted.isNull());
+    EXPECT_FALSE(imagePluginLoaded());
+}
 
 TEST(FormLogonPictures, EveryPageTitleSharesOneDrawnLogo)
 {
