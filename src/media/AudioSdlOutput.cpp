@@ -2,11 +2,19 @@
 
 #include "media/AudioMixer.h"
 
-#include <SDL.h>
+#include "media/SoundLibraries.h"
 
 #include <filesystem>
 
 namespace qor {
+
+namespace {
+
+// Valid once open() has found the library: every other call here follows
+// an open that did.
+const SdlCalls &sdl() { return *sdlCalls(); }
+
+} // namespace
 
 SdlAudioOutput::~SdlAudioOutput()
 {
@@ -16,30 +24,34 @@ SdlAudioOutput::~SdlAudioOutput()
 bool SdlAudioOutput::open(AudioMixer &mixer, int rate, std::string &error)
 {
     close();
+    if (!sdlCalls()) {
+        error = soundLibraryError();
+        return false;
+    }
     m_mixer = &mixer;
 
     // SDL starts its event subsystem with audio, which would otherwise take
     // over SIGINT and SIGTERM from the program.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (!SDL_getenv("SDL_AUDIODRIVER")) {
+    sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (!sdl().SDL_getenv("SDL_AUDIODRIVER")) {
         for (const std::string &driver : driverOrder(hasAlsaPlayback()))
             if (openDriver(driver.c_str(), rate, error))
                 return true;
         m_mixer = nullptr;
         return false;
     }
-    m_subsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    m_subsystemStarted = sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (m_subsystemStarted && openDevice(rate, error))
         return true;
 
     // No usable device: keep running on the dummy driver. With the subsystem
     // started we swap its driver; otherwise we start the driver ourselves.
     if (m_subsystemStarted)
-        SDL_AudioQuit();
-    if (SDL_AudioInit("dummy") != 0) {
-        error = SDL_GetError();
+        sdl().SDL_AudioQuit();
+    if (sdl().SDL_AudioInit("dummy") != 0) {
+        error = sdl().SDL_GetError();
         if (m_subsystemStarted) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
             m_subsystemStarted = false;
         }
         m_mixer = nullptr;
@@ -64,27 +76,27 @@ bool SdlAudioOutput::openDevice(int rate, std::string &error)
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device takes, so the
     // callback always sees the mixer's own format.
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    m_device = sdl().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0) {
-        error = SDL_GetError();
+        error = sdl().SDL_GetError();
         return false;
     }
-    SDL_PauseAudioDevice(m_device, 0);
+    sdl().SDL_PauseAudioDevice(m_device, 0);
     return true;
 }
 
 void SdlAudioOutput::close()
 {
     if (m_device != 0) {
-        SDL_CloseAudioDevice(m_device);
+        sdl().SDL_CloseAudioDevice(m_device);
         m_device = 0;
     }
     if (m_subsystemStarted) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
         m_subsystemStarted = false;
     }
     if (m_driverStarted) {
-        SDL_AudioQuit();
+        sdl().SDL_AudioQuit();
         m_driverStarted = false;
     }
     m_mixer = nullptr;
@@ -92,14 +104,14 @@ void SdlAudioOutput::close()
 
 bool SdlAudioOutput::openDriver(const char *driver, int rate, std::string &error)
 {
-    if (SDL_AudioInit(driver) != 0) {
-        error = SDL_GetError();
+    if (sdl().SDL_AudioInit(driver) != 0) {
+        error = sdl().SDL_GetError();
         return false;
     }
     m_driverStarted = true;
     if (openDevice(rate, error))
         return true;
-    SDL_AudioQuit();
+    sdl().SDL_AudioQuit();
     m_driverStarted = false;
     return false;
 }
@@ -128,7 +140,7 @@ bool SdlAudioOutput::hasAlsaPlayback(const std::string &deviceFolder)
 
 std::string SdlAudioOutput::driverName() const
 {
-    const char *name = m_device != 0 ? SDL_GetCurrentAudioDriver() : nullptr;
+    const char *name = m_device != 0 ? sdl().SDL_GetCurrentAudioDriver() : nullptr;
     return name ? name : "";
 }
 

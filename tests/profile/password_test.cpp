@@ -1,15 +1,13 @@
 // Remembered passwords: the keyring first, the owner-only settings file
 // only when no keyring answers.
 #include "profile/IniFile.h"
+#include "support/loaded_libraries.h"
 #include "support/profile_fakes.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <link.h>
 
 using namespace qor;
 using namespace qor::testing;
@@ -126,23 +124,6 @@ TEST(KeychainVault, AnswersConsistentlyOrReportsNoKeyring)
 
 namespace {
 
-bool libraryLoaded(const char *name)
-{
-    struct Search {
-        const char *name;
-        bool found = false;
-    } search{name};
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *data) {
-            auto *s = static_cast<Search *>(data);
-            if (info->dlpi_name && std::strstr(info->dlpi_name, s->name))
-                s->found = true;
-            return 0;
-        },
-        &search);
-    return search.found;
-}
-
 // Sets an environment variable for one scope (empty: unset).
 class ScopedEnv {
 public:
@@ -173,7 +154,7 @@ TEST(KeychainVault, WithoutASessionBusNoKeyringLibraryIsLoaded)
 {
     // A desktop-less session (a server, a container, a remote shell): no
     // keyring service can answer, and none of its libraries should load.
-    if (libraryLoaded("libsecret"))
+    if (testkit::libraryLoaded("libsecret"))
         GTEST_SKIP() << "an earlier test of this process loaded the keyring library";
     QTemporaryDir runtime;
     ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", {});
@@ -185,8 +166,8 @@ TEST(KeychainVault, WithoutASessionBusNoKeyringLibraryIsLoaded)
     EXPECT_FALSE(vault.write(QStringLiteral("probe"), QStringLiteral("value")));
     EXPECT_FALSE(vault.read(QStringLiteral("probe")).answered);
     EXPECT_FALSE(vault.remove(QStringLiteral("probe")));
-    EXPECT_FALSE(libraryLoaded("libsecret"));
-    EXPECT_FALSE(libraryLoaded("libgio"));
+    EXPECT_FALSE(testkit::libraryLoaded("libsecret"));
+    EXPECT_FALSE(testkit::libraryLoaded("libgio"));
 }
 
 TEST(KeychainVault, ASessionBusIsFoundWhereTheSessionPutsIt)

@@ -2,15 +2,13 @@
 // wizards show them.
 #include "ui/FormLogon.h"
 #include "ui/FormLogonHooks.h"
+#include "support/loaded_libraries.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QSet>
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <link.h>
 
 using namespace qor;
 
@@ -28,34 +26,20 @@ QList<qint64> titleLogoKeys(const TFormLogon &wizard)
     return keys;
 }
 
-// True when a Qt image-format plugin (qjpeg, qtiff, qwebp, ...) is loaded.
-bool imagePluginLoaded()
-{
-    bool found = false;
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *data) {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "/imageformats/"))
-                *static_cast<bool *>(data) = true;
-            return 0;
-        },
-        &found);
-    return found;
-}
-
 } // namespace
 
 TEST(FormLogonPictures, TheFirstPagePaintsWithoutLoadingImagePlugins)
 {
     // Every plugin comes with its libraries (libtiff, libwebp, libmng, ...):
     // the first page, proxy settings and all, is drawn from code alone.
-    if (imagePluginLoaded())
+    if (testkit::libraryLoaded("/imageformats/"))
         GTEST_SKIP() << "an earlier test of this process loaded the plugins";
     formLogonHooks() = FormLogonHooks(); // no instance guard
     TFormLogon wizard;
     ASSERT_TRUE(wizard.gbProxy->isVisibleTo(&wizard));
     const QImage painted = wizard.grab().toImage();
     ASSERT_FALSE(painted.isNull());
-    EXPECT_FALSE(imagePluginLoaded());
+    EXPECT_FALSE(testkit::libraryLoaded("/imageformats/"));
 }
 
 TEST(FormLogonPictures, EveryPageTitleSharesOneDrawnLogo)
