@@ -1,9 +1,11 @@
 #include "media/AudioSdlOutput.h"
 
 #include "media/AudioMixer.h"
+#include "media/AudioSilentOutput.h"
 
 #include "media/SoundLibraries.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace qor {
@@ -21,9 +23,21 @@ SdlAudioOutput::~SdlAudioOutput()
     close();
 }
 
+bool SdlAudioOutput::isOpen() const
+{
+    return m_device != 0 || m_silent;
+}
+
 bool SdlAudioOutput::open(AudioMixer &mixer, int rate, std::string &error)
 {
     close();
+    if (!std::getenv("SDL_AUDIODRIVER") && !hasAlsaPlayback() && !soundServerReachable()) {
+        auto silent = std::make_unique<SilentAudioOutput>();
+        if (!silent->open(mixer, rate, error))
+            return false;
+        m_silent = std::move(silent);
+        return true;
+    }
     if (!sdlCalls()) {
         error = soundLibraryError();
         return false;
@@ -87,6 +101,7 @@ bool SdlAudioOutput::openDevice(int rate, std::string &error)
 
 void SdlAudioOutput::close()
 {
+    m_silent.reset();
     if (m_device != 0) {
         sdl().SDL_CloseAudioDevice(m_device);
         m_device = 0;
@@ -138,8 +153,29 @@ bool SdlAudioOutput::hasAlsaPlayback(const std::string &deviceFolder)
     return false;
 }
 
+bool SdlAudioOutput::soundServerReachable()
+{
+    auto named = [](const char *variable) {
+        const char *value = std::getenv(variable);
+        return value && *value;
+    };
+    if (named("PIPEWIRE_REMOTE") || named("PULSE_SERVER"))
+        return true;
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime)
+        return true;
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const fs::path pipewire = named("PIPEWIRE_RUNTIME_DIR") ? fs::path(std::getenv("PIPEWIRE_RUNTIME_DIR")) : fs::path(runtime);
+    const fs::path pulse = named("PULSE_RUNTIME_PATH") ? fs::path(std::getenv("PULSE_RUNTIME_PATH")) : fs::path(runtime) / "pulse";
+    return fs::exists(pipewire / "pipewire-0", failed) || fs::exists(pulse / "native", failed) ||
+           fs::exists("/run/pulse/native", failed);
+}
+
 std::string SdlAudioOutput::driverName() const
 {
+    if (m_silent)
+        return m_silent->driverName();
     const char *name = m_device != 0 ? sdl().SDL_GetCurrentAudioDriver() : nullptr;
     return name ? name : "";
 }
