@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <mutex>
+#include <type_traits>
 
 namespace qor {
 
@@ -38,6 +39,7 @@ const Calls *openLibrary(const char *soname, ResolveAll resolveAll)
     resolveAll(calls, resolve);
     if (!missing.empty()) {
         setError(std::string(soname) + " has no " + missing);
+        dlclose(handle);
         return nullptr;
     }
     return &calls;

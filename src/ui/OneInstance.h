@@ -12,7 +12,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <stdexcept>
 
 class QLocalServer;
