@@ -1,5 +1,6 @@
 #include "engine/QorGetHttpThread.h"
 
+#include "engine/PictureReader.h"
 #include "engine/QorError.h"
 
 #include <QBuffer>
@@ -47,6 +48,7 @@ QByteArray TQorGetHttpThread::ToBitmap(const QByteArray &data, const QString &ex
     source.setData(data);
     source.open(QIODevice::ReadOnly);
     QImageReader reader(&source, format);
+    UseOnlyTheGivenFormat(reader);
     // The size comes from the header: a small file must not decode into a huge bitmap.
     const QSize size = reader.size();
     if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {

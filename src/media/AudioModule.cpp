@@ -1,6 +1,6 @@
 #include "media/AudioModule.h"
 
-#include <libopenmpt/libopenmpt.h>
+#include "media/SoundLibraries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,14 +9,21 @@
 
 namespace qor {
 
+namespace {
+
+// Valid once load() has found the library: modules exist only after that.
+const OpenmptCalls &mpt() { return *openmptCalls(); }
+
+} // namespace
+
 std::shared_ptr<AudioModule> AudioModule::load(const void *data, size_t size)
 {
-    if (!data || size == 0)
+    if (!data || size == 0 || !openmptCalls())
         return nullptr;
     // Data that is not a module is an ordinary outcome here (the caller then
     // tries it as a stream), so libopenmpt must not print about it.
-    openmpt_module *module = openmpt_module_create_from_memory2(
-        data, size, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr,
+    openmpt_module *module = mpt().openmpt_module_create_from_memory2(
+        data, size, mpt().openmpt_log_func_silent, nullptr, mpt().openmpt_error_func_ignore, nullptr,
         nullptr, nullptr, nullptr);
     if (!module)
         return nullptr;
@@ -25,9 +32,9 @@ std::shared_ptr<AudioModule> AudioModule::load(const void *data, size_t size)
 
 AudioModule::AudioModule(openmpt_module *module) : m_module(module)
 {
-    if (const char *kind = openmpt_module_get_metadata(m_module, "type")) {
+    if (const char *kind = mpt().openmpt_module_get_metadata(m_module, "type")) {
         const std::string k = kind;
-        openmpt_free_string(kind);
+        mpt().openmpt_free_string(kind);
         if (k == "mod")
             m_type = Mod;
         else if (k == "s3m")
@@ -37,33 +44,33 @@ AudioModule::AudioModule(openmpt_module *module) : m_module(module)
         else if (k == "it")
             m_type = It;
     }
-    openmpt_module_set_repeat_count(m_module, 0);
+    mpt().openmpt_module_set_repeat_count(m_module, 0);
 }
 
 AudioModule::~AudioModule()
 {
-    openmpt_module_destroy(m_module);
+    mpt().openmpt_module_destroy(m_module);
 }
 
 double AudioModule::durationSeconds() const
 {
-    return openmpt_module_get_duration_seconds(m_module);
+    return mpt().openmpt_module_get_duration_seconds(m_module);
 }
 
 void AudioModule::rewind()
 {
-    openmpt_module_set_position_order_row(m_module, 0, 0);
+    mpt().openmpt_module_set_position_order_row(m_module, 0, 0);
 }
 
 void AudioModule::setLooping(bool loop)
 {
-    openmpt_module_set_repeat_count(m_module, loop ? -1 : 0);
+    mpt().openmpt_module_set_repeat_count(m_module, loop ? -1 : 0);
 }
 
 void AudioModule::setPanSeparation(float separation)
 {
     const int percent = int(std::lround(std::clamp(separation, 0.0f, 2.0f) * 100.0f));
-    openmpt_module_set_render_param(m_module, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT,
+    mpt().openmpt_module_set_render_param(m_module, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT,
                                     percent);
 }
 
@@ -73,7 +80,7 @@ size_t AudioModule::render(float *out, size_t frames, int rate)
     // libopenmpt may return fewer frames than asked before the end; only a
     // zero return means the song is over.
     while (done < frames) {
-        const size_t got = openmpt_module_read_interleaved_float_stereo(
+        const size_t got = mpt().openmpt_module_read_interleaved_float_stereo(
             m_module, int32_t(rate), frames - done, out + 2 * done);
         if (got == 0)
             break;

@@ -1,45 +1,71 @@
 #include "media/AudioSdlOutput.h"
 
 #include "media/AudioMixer.h"
+#include "media/AudioSilentOutput.h"
 
-#include <SDL.h>
+#include "media/SoundLibraries.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace qor {
+
+namespace {
+
+// Valid once open() has found the library: every other call here follows
+// an open that did.
+const SdlCalls &sdl() { return *sdlCalls(); }
+
+} // namespace
 
 SdlAudioOutput::~SdlAudioOutput()
 {
     close();
 }
 
+bool SdlAudioOutput::isOpen() const
+{
+    return m_device != 0 || m_silent;
+}
+
 bool SdlAudioOutput::open(AudioMixer &mixer, int rate, std::string &error)
 {
     close();
+    if (!std::getenv("SDL_AUDIODRIVER") && !hasAlsaPlayback() && !soundServerReachable()) {
+        auto silent = std::make_unique<SilentAudioOutput>();
+        if (!silent->open(mixer, rate, error))
+            return false;
+        m_silent = std::move(silent);
+        return true;
+    }
+    if (!sdlCalls()) {
+        error = soundLibraryError();
+        return false;
+    }
     m_mixer = &mixer;
 
     // SDL starts its event subsystem with audio, which would otherwise take
     // over SIGINT and SIGTERM from the program.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (!SDL_getenv("SDL_AUDIODRIVER")) {
+    sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (!sdl().SDL_getenv("SDL_AUDIODRIVER")) {
         for (const std::string &driver : driverOrder(hasAlsaPlayback()))
             if (openDriver(driver.c_str(), rate, error))
                 return true;
         m_mixer = nullptr;
         return false;
     }
-    m_subsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    m_subsystemStarted = sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (m_subsystemStarted && openDevice(rate, error))
         return true;
 
     // No usable device: keep running on the dummy driver. With the subsystem
     // started we swap its driver; otherwise we start the driver ourselves.
     if (m_subsystemStarted)
-        SDL_AudioQuit();
-    if (SDL_AudioInit("dummy") != 0) {
-        error = SDL_GetError();
+        sdl().SDL_AudioQuit();
+    if (sdl().SDL_AudioInit("dummy") != 0) {
+        error = sdl().SDL_GetError();
         if (m_subsystemStarted) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
             m_subsystemStarted = false;
         }
         m_mixer = nullptr;
@@ -64,27 +90,28 @@ bool SdlAudioOutput::openDevice(int rate, std::string &error)
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device takes, so the
     // callback always sees the mixer's own format.
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    m_device = sdl().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0) {
-        error = SDL_GetError();
+        error = sdl().SDL_GetError();
         return false;
     }
-    SDL_PauseAudioDevice(m_device, 0);
+    sdl().SDL_PauseAudioDevice(m_device, 0);
     return true;
 }
 
 void SdlAudioOutput::close()
 {
+    m_silent.reset();
     if (m_device != 0) {
-        SDL_CloseAudioDevice(m_device);
+        sdl().SDL_CloseAudioDevice(m_device);
         m_device = 0;
     }
     if (m_subsystemStarted) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
         m_subsystemStarted = false;
     }
     if (m_driverStarted) {
-        SDL_AudioQuit();
+        sdl().SDL_AudioQuit();
         m_driverStarted = false;
     }
     m_mixer = nullptr;
@@ -92,14 +119,14 @@ void SdlAudioOutput::close()
 
 bool SdlAudioOutput::openDriver(const char *driver, int rate, std::string &error)
 {
-    if (SDL_AudioInit(driver) != 0) {
-        error = SDL_GetError();
+    if (sdl().SDL_AudioInit(driver) != 0) {
+        error = sdl().SDL_GetError();
         return false;
     }
     m_driverStarted = true;
     if (openDevice(rate, error))
         return true;
-    SDL_AudioQuit();
+    sdl().SDL_AudioQuit();
     m_driverStarted = false;
     return false;
 }
@@ -126,9 +153,30 @@ bool SdlAudioOutput::hasAlsaPlayback(const std::string &deviceFolder)
     return false;
 }
 
+bool SdlAudioOutput::soundServerReachable()
+{
+    auto named = [](const char *variable) {
+        const char *value = std::getenv(variable);
+        return value && *value;
+    };
+    if (named("PIPEWIRE_REMOTE") || named("PULSE_SERVER"))
+        return true;
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime)
+        return true;
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const fs::path pipewire = named("PIPEWIRE_RUNTIME_DIR") ? fs::path(std::getenv("PIPEWIRE_RUNTIME_DIR")) : fs::path(runtime);
+    const fs::path pulse = named("PULSE_RUNTIME_PATH") ? fs::path(std::getenv("PULSE_RUNTIME_PATH")) : fs::path(runtime) / "pulse";
+    return fs::exists(pipewire / "pipewire-0", failed) || fs::exists(pulse / "native", failed) ||
+           fs::exists("/run/pulse/native", failed);
+}
+
 std::string SdlAudioOutput::driverName() const
 {
-    const char *name = m_device != 0 ? SDL_GetCurrentAudioDriver() : nullptr;
+    if (m_silent)
+        return m_silent->driverName();
+    const char *name = m_device != 0 ? sdl().SDL_GetCurrentAudioDriver() : nullptr;
     return name ? name : "";
 }
 

@@ -1,9 +1,8 @@
 #include "media/AudioStream.h"
 
-#include <mpg123.h>
+#include "media/SoundLibraries.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace qor {
 
@@ -12,11 +11,8 @@ namespace {
 constexpr size_t kFeedChunk = 16 * 1024;
 constexpr int kProbeRate = 22050;
 
-void initDecoderLibrary()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { mpg123_init(); });
-}
+// Valid once open() has found the library: streams exist only after that.
+const Mpg123Calls &mpg() { return *mpg123Calls(); }
 
 } // namespace
 
@@ -24,7 +20,8 @@ std::shared_ptr<AudioStream> AudioStream::open(const uint8_t *data, size_t size)
 {
     if (!data || size == 0)
         return nullptr;
-    initDecoderLibrary();
+    if (!mpg123Calls())
+        return nullptr;
     std::shared_ptr<AudioStream> stream(new AudioStream(data, size));
     if (!stream->m_handle || !stream->rewind(kProbeRate) || !stream->decodeMore())
         return nullptr;
@@ -35,7 +32,8 @@ std::shared_ptr<AudioStream> AudioStream::open(std::vector<uint8_t> data)
 {
     if (data.empty())
         return nullptr;
-    initDecoderLibrary();
+    if (!mpg123Calls())
+        return nullptr;
     std::shared_ptr<AudioStream> stream(new AudioStream(nullptr, 0));
     stream->m_owned = std::move(data);
     stream->m_data = stream->m_owned.data();
@@ -48,36 +46,36 @@ std::shared_ptr<AudioStream> AudioStream::open(std::vector<uint8_t> data)
 AudioStream::AudioStream(const uint8_t *data, size_t size) : m_data(data), m_size(size)
 {
     int error = 0;
-    m_handle = mpg123_new(nullptr, &error);
+    m_handle = mpg().mpg123_new(nullptr, &error);
     if (m_handle)
-        mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+        mpg().mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
 }
 
 AudioStream::~AudioStream()
 {
     if (m_handle) {
-        mpg123_close(m_handle);
-        mpg123_delete(m_handle);
+        mpg().mpg123_close(m_handle);
+        mpg().mpg123_delete(m_handle);
     }
 }
 
 bool AudioStream::rewind(int rate)
 {
-    mpg123_close(m_handle);
+    mpg().mpg123_close(m_handle);
     m_fed = 0;
     m_pcm = nullptr;
     m_pcmFrames = m_pcmPos = 0;
     // Decode straight to float at the mix rate: the mixer then only scales
     // and adds. libmpg123 resamples when the track has another rate.
-    mpg123_param(m_handle, MPG123_FORCE_RATE, rate, 0.0);
-    mpg123_format_none(m_handle);
-    if (mpg123_format(m_handle, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK)
+    mpg().mpg123_param(m_handle, MPG123_FORCE_RATE, rate, 0.0);
+    mpg().mpg123_format_none(m_handle);
+    if (mpg().mpg123_format(m_handle, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK)
         return false;
-    if (mpg123_open_feed(m_handle) != MPG123_OK)
+    if (mpg().mpg123_open_feed(m_handle) != MPG123_OK)
         return false;
     // Knowing the size lets the decoder honour the encoder's gapless
     // information, so a sound lasts what was encoded, without padding.
-    mpg123_set_filesize(m_handle, off_t(m_size));
+    mpg().mpg123_set_filesize(m_handle, off_t(m_size));
     m_rate = rate;
     return true;
 }
@@ -88,7 +86,7 @@ bool AudioStream::decodeMore()
     // and padding, so the sound is exactly as long as what was encoded.
     for (;;) {
         size_t bytes = 0;
-        const int result = mpg123_read(m_handle, m_buffer.data(), m_buffer.size() * sizeof(float),
+        const int result = mpg().mpg123_read(m_handle, m_buffer.data(), m_buffer.size() * sizeof(float),
                                        &bytes);
         if (bytes > 0) {
             m_pcm = m_buffer.data();
@@ -101,13 +99,13 @@ bool AudioStream::decodeMore()
             long rate = 0;
             int channels = 0;
             int encoding = 0;
-            mpg123_getformat(m_handle, &rate, &channels, &encoding);
+            mpg().mpg123_getformat(m_handle, &rate, &channels, &encoding);
             m_channels = channels == 1 ? 1 : 2;
         } else if (result == MPG123_NEED_MORE) {
             if (m_fed >= m_size)
                 return false;
             const size_t n = std::min(kFeedChunk, m_size - m_fed);
-            if (mpg123_feed(m_handle, m_data + m_fed, n) != MPG123_OK)
+            if (mpg().mpg123_feed(m_handle, m_data + m_fed, n) != MPG123_OK)
                 return false;
             m_fed += n;
         } else if (result != MPG123_OK) {

@@ -3,6 +3,7 @@
 #include <qt6keychain/keychain.h>
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace qor {
@@ -35,6 +36,17 @@ bool runJob(QKeychain::Job *job, std::chrono::milliseconds timeout)
 
 } // namespace
 
+bool KeychainVault::SessionBusReachable()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    // The bus's standard place, and X11's autolaunch of a bus on demand.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
 KeychainVault::KeychainVault(QString service, std::chrono::milliseconds timeout)
     : FService(std::move(service)), FTimeout(timeout)
 {
@@ -42,6 +54,8 @@ KeychainVault::KeychainVault(QString service, std::chrono::milliseconds timeout)
 
 PasswordVault::ReadResult KeychainVault::read(const QString &key)
 {
+    if (!SessionBusReachable())
+        return {};
     auto *job = new QKeychain::ReadPasswordJob(FService);
     job->setKey(key);
     if (!runJob(job, FTimeout))
@@ -58,6 +72,8 @@ PasswordVault::ReadResult KeychainVault::read(const QString &key)
 
 bool KeychainVault::write(const QString &key, const QString &password)
 {
+    if (!SessionBusReachable())
+        return false;
     auto *job = new QKeychain::WritePasswordJob(FService);
     job->setKey(key);
     job->setTextData(password);
@@ -70,6 +86,8 @@ bool KeychainVault::write(const QString &key, const QString &password)
 
 bool KeychainVault::remove(const QString &key)
 {
+    if (!SessionBusReachable())
+        return false;
     auto *job = new QKeychain::DeletePasswordJob(FService);
     job->setKey(key);
     if (!runJob(job, FTimeout))

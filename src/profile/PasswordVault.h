@@ -5,7 +5,10 @@
 // KeychainVault is the system keyring reached through QtKeychain (Secret
 // Service or KWallet). Its calls wait for the keyring's answer in a local
 // event loop, so they belong to the main thread; without a keyring service
-// they fail within milliseconds. Nothing here logs a password.
+// they fail within milliseconds. Both services live on the user's session
+// bus: where no session bus can be found, every call fails at once without
+// loading the keyring libraries (libsecret pulls in GIO). Nothing here logs
+// a password.
 #pragma once
 
 #include <QString>
@@ -38,6 +41,10 @@ public:
     ReadResult read(const QString &key) override;
     bool write(const QString &key, const QString &password) override;
     bool remove(const QString &key) override;
+
+    // False when the environment names no session bus and the runtime
+    // folder holds none: then no keyring service can answer.
+    static bool SessionBusReachable();
 
 private:
     QString FService;

@@ -448,6 +448,12 @@ void TFormLogon::aNextExecute()
     hide();
     if (FMainWindow)
         FMainWindow->show();
+    // Hidden for the whole session: its window and backing store (a picture
+    // of the whole wizard) go, and are made again when it shows.
+    QTimer::singleShot(0, this, [this] {
+        if (isHidden())
+            destroy();
+    });
 }
 
 void TFormLogon::aExitExecute()

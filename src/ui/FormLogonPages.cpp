@@ -4,6 +4,7 @@
 #include "ui/FormLogon.h"
 #include "ui/FormLogonActionButton.h"
 #include "ui/FormLogonArt.h"
+#include "ui/widgets/GroupBoxFrameStyle.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -187,6 +188,10 @@ QWidget *TFormLogon::BuildStep0()
 
     gbProxy = new QGroupBox(QStringLiteral(" Proxy settings "), page);
     gbProxy->setObjectName(QStringLiteral("gbProxy"));
+    // Its frame is the only picture of the first paint that comes from a file.
+    auto *frameStyle = new ui::GroupBoxFrameStyle;
+    frameStyle->setParent(gbProxy);
+    gbProxy->setStyle(frameStyle);
     cbUseProxy = new QCheckBox(QStringLiteral("Use proxy"), gbProxy);
     cbUseProxy->setObjectName(QStringLiteral("cbUseProxy"));
     lProxyServer = makeLabel(gbProxy, "lProxyServer", QStringLiteral("Proxy server:"));

@@ -2,6 +2,7 @@
 // area), the game clock, and the mouse and size events of the game panel.
 #include "ui/FormMain.h"
 
+#include "engine/PictureReader.h"
 #include "engine/QorClient.h"
 #include "profile/UserProfile.h"
 #include "ui/widgets/ImagePanel.h"
@@ -55,7 +56,7 @@ void TFormMain::PollPictureDownload()
         lPictureInfo->setText(QStringLiteral("Didn't download image,\nclick here to retry image"));
         lPictureInfo->show();
     } else {
-        const QImage picture = QImage::fromData(Downloads.Result(download));
+        const QImage picture = ReadPicture(Downloads.Result(download), "BMP"); // made a bitmap by the loader
         if (picture.isNull()) {
             imPicture->hide();
             lPictureInfo->setText(

@@ -3,6 +3,7 @@
 // downloads, the picture fade) and the profile options it applies.
 #include "ui/FormMain.h"
 
+#include "engine/PictureReader.h"
 #include "engine/QorClient.h"
 #include "media/ProfileSound.h"
 #include "media/Sounds.h"
@@ -120,7 +121,7 @@ void TFormMain::PollPhotoDownload()
     const DownloadHandle download = FPhotoDownload;
     FPhotoDownload = nullptr;
     const QByteArray data = Downloads.Error(download).isEmpty() ? Downloads.Result(download) : QByteArray();
-    const QImage photo = QImage::fromData(data);
+    const QImage photo = ReadPicture(data, "BMP"); // the loader made it a bitmap
     if (photo.isNull()) {
         imUserPicture->hide();
     } else {

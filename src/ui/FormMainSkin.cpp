@@ -5,6 +5,7 @@
 // from a skin's "<entry>@2x.bmp" where it has one.
 #include "ui/FormMain.h"
 
+#include "engine/PictureReader.h"
 #include "engine/QorClient.h"
 #include "media/PackageError.h"
 #include "media/PackageKey.h"
@@ -193,13 +194,13 @@ void TFormMain::ApplySkin()
             QByteArray data;
             QImage image;
             if (scale > 1 && package.Extract(scaledEntry(entry, scale), data)) {
-                image = QImage::fromData(data, "BMP");
+                image = ReadPicture(data, "BMP");
                 image.setDevicePixelRatio(scale);
             }
             if (image.isNull()) {
                 data.clear();
                 package.Extract(entry, data);
-                image = QImage::fromData(data, "BMP");
+                image = ReadPicture(data, "BMP");
             }
             // A missing or unreadable entry keeps the picture already shown.
             if (!image.isNull())

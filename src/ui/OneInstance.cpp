@@ -2,34 +2,25 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QWidget>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace qor
 {
 
 namespace
 {
-
-QString lockErrorText(QLockFile::LockError error)
-{
-    switch (error) {
-    case QLockFile::NoError:
-        return QStringLiteral("no error");
-    case QLockFile::LockFailedError:
-        return QStringLiteral("the lock is held by another process");
-    case QLockFile::PermissionError:
-        return QStringLiteral("permission denied");
-    case QLockFile::UnknownError:
-        break;
-    }
-    return QStringLiteral("unknown error");
-}
 
 constexpr int kKnockWaitMs = 1000;
 
@@ -61,7 +52,8 @@ TOneInstance::~TOneInstance()
     if (FFirstInstance) {
         if (FServer)
             FServer->close();
-        FLock->unlock();
+        // The file stays: a copy starting now may have it open already.
+        ::close(FLockFd);
     } else if (FStarted && RaisePriorInstance && !FTitle.isEmpty()) {
         Knock();
     }
@@ -98,17 +90,22 @@ void TOneInstance::Start()
         throw EOneInstance(Failure("Unable to verify that Mutex already exists!",
                                    QStringLiteral("cannot create the folder ") + Folder));
 
-    FLock = std::make_unique<QLockFile>(LockPath());
-    // A live owner is never taken over however old its lock; only a lock
-    // left by a process that is gone counts as stale.
-    FLock->setStaleLockTime(0);
-    if (FLock->tryLock(0)) {
+    // The kernel holds the lock for this process and lets go of it when the
+    // process ends, however it ends: no stale lock to judge after a crash and
+    // nothing to sync to disk. Not inherited by programs started from here.
+    FLockFd = ::open(QFile::encodeName(LockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (FLockFd < 0)
+        throw EOneInstance(Failure("Unable to create Mutex!", QString::fromLocal8Bit(std::strerror(errno))));
+    if (::flock(FLockFd, LOCK_EX | LOCK_NB) == 0) {
         FFirstInstance = true;
         Listen();
         return;
     }
-    if (FLock->error() != QLockFile::LockFailedError)
-        throw EOneInstance(Failure("Unable to create Mutex!", lockErrorText(FLock->error())));
+    const int lockError = errno;
+    ::close(FLockFd);
+    FLockFd = -1;
+    if (lockError != EWOULDBLOCK)
+        throw EOneInstance(Failure("Unable to create Mutex!", QString::fromLocal8Bit(std::strerror(lockError))));
 
     FFirstInstance = false;
     if (ApplicationExists)

@@ -1,6 +1,6 @@
 // TOneInstance: keeps a second copy of the program from running. The first
-// copy holds a lock file named after the program's file name in the user's
-// runtime folder and listens on a local socket beside it; a later copy finds
+// copy holds a lock (flock) on a file named after the program's file name in
+// the user's runtime folder and listens on a local socket beside it; a later copy finds
 // the lock taken, raises ApplicationExists, asks its application to end and,
 // when it goes, knocks on the socket so the first copy brings its window
 // forward.
@@ -12,11 +12,9 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <stdexcept>
 
 class QLocalServer;
-class QLockFile;
 class QWidget;
 
 namespace qor
@@ -99,7 +97,7 @@ class TOneInstance : public QObject
     bool FStarted = false;
     QString FTitle;
     int FKnocks = 0;
-    std::unique_ptr<QLockFile> FLock;
+    int FLockFd = -1; // the lock file, held with flock() by the first copy
     QLocalServer *FServer = nullptr;
 };
 

@@ -75,6 +75,27 @@ TEST_F(ProgramHandOver, LogonBackAndQuitThroughTheMainWindow)
     EXPECT_FALSE(wizard->isVisible());
 }
 
+TEST_F(ProgramHandOver, WhileTheMainWindowIsUpTheWizardHoldsNoWindow)
+{
+    // Its window and backing store (a picture of the whole wizard) would
+    // sit in memory for the whole session.
+    startWizard();
+    ASSERT_NE(wizard->windowHandle(), nullptr);
+    logOn();
+    QPointer<TFormMain> main = qobject_cast<TFormMain *>(wizard->MainWindow());
+    ASSERT_FALSE(main.isNull());
+    EXPECT_TRUE(waitUntil([&] { return wizard->windowHandle() == nullptr; }));
+
+    // Back in the lobby: the wizard shows again, whole.
+    main->aBack->trigger();
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_NE(wizard->windowHandle(), nullptr);
+    EXPECT_EQ(page(), "tsStep1");
+    const QImage shown = wizard->grab().toImage();
+    EXPECT_EQ(shown.size(), wizard->size() * shown.devicePixelRatio());
+    EXPECT_EQ(wizard->cbUserName->currentText(), "alice");
+}
+
 TEST_F(ProgramHandOver, LostConnectionBringsTheWizardBackSayingDisconnected)
 {
     startWizard();

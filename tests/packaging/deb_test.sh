@@ -19,7 +19,10 @@ server=$(ls "$work"/out/qor-server_*.deb)
 [ "$(dpkg-deb -f "$server" Package)" = qor-server ] || fail "server package name"
 # dpkg-shlibdeps ran: the Qt and system libraries are named.
 dpkg-deb -f "$client" Depends | grep -q "libqt6widgets6" || fail "client depends: $(dpkg-deb -f "$client" Depends)"
-dpkg-deb -f "$client" Depends | grep -q "libsdl2" || fail "client depends: $(dpkg-deb -f "$client" Depends)"
+# The sound libraries are opened with dlopen: named by hand, not found by the loader.
+for lib in libsdl2-2.0-0 libopenmpt0 libmpg123-0; do
+  dpkg-deb -f "$client" Depends | grep -q "$lib" || fail "client depends: $(dpkg-deb -f "$client" Depends)"
+done
 dpkg-deb -f "$server" Depends | grep -q "libsodium" || fail "server depends: $(dpkg-deb -f "$server" Depends)"
 dpkg-deb -f "$server" Depends | grep -q "adduser" || fail "server depends: $(dpkg-deb -f "$server" Depends)"
 

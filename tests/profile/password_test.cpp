@@ -1,12 +1,13 @@
 // Remembered passwords: the keyring first, the owner-only settings file
 // only when no keyring answers.
 #include "profile/IniFile.h"
+#include "support/loaded_libraries.h"
 #include "support/profile_fakes.h"
 
 #include <QCoreApplication>
-#include <gtest/gtest.h>
-
+#include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 using namespace qor;
 using namespace qor::testing;
@@ -119,4 +120,69 @@ TEST(KeychainVault, AnswersConsistentlyOrReportsNoKeyring)
     EXPECT_EQ(back.password, "probe-value");
     EXPECT_TRUE(vault.remove(key));
     EXPECT_TRUE(vault.read(key).password.isEmpty());
+}
+
+namespace {
+
+// Sets an environment variable for one scope (empty: unset).
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+} // namespace
+
+TEST(KeychainVault, WithoutASessionBusNoKeyringLibraryIsLoaded)
+{
+    // A desktop-less session (a server, a container, a remote shell): no
+    // keyring service can answer, and none of its libraries should load.
+    if (testkit::libraryLoaded("libsecret"))
+        GTEST_SKIP() << "an earlier test of this process loaded the keyring library";
+    QTemporaryDir runtime;
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", {});
+    ScopedEnv display("DISPLAY", {});
+    ScopedEnv folder("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    ASSERT_FALSE(KeychainVault::SessionBusReachable());
+
+    KeychainVault vault(QStringLiteral("QorTests"), std::chrono::seconds(5));
+    EXPECT_FALSE(vault.write(QStringLiteral("probe"), QStringLiteral("value")));
+    EXPECT_FALSE(vault.read(QStringLiteral("probe")).answered);
+    EXPECT_FALSE(vault.remove(QStringLiteral("probe")));
+    EXPECT_FALSE(testkit::libraryLoaded("libsecret"));
+    EXPECT_FALSE(testkit::libraryLoaded("libgio"));
+}
+
+TEST(KeychainVault, ASessionBusIsFoundWhereTheSessionPutsIt)
+{
+    QTemporaryDir runtime;
+    ScopedEnv display("DISPLAY", {});
+    ScopedEnv folder("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    {
+        ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus");
+        EXPECT_TRUE(KeychainVault::SessionBusReachable());
+    }
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", {});
+    EXPECT_FALSE(KeychainVault::SessionBusReachable());
+    QFile socket(runtime.path() + "/bus");
+    ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+    socket.close();
+    EXPECT_TRUE(KeychainVault::SessionBusReachable());
 }

@@ -127,6 +127,25 @@ TEST_F(SingleInstance, ALockLeftByACrashedCopyIsTakenOver)
     EXPECT_TRUE(test::waitUntil([&] { return guard->KnockCount() == 1; })); // its socket works
 }
 
+TEST_F(SingleInstance, AProgramStartedByTheFirstCopyDoesNotKeepTheLock)
+{
+    // A browser opened from the program may outlive it; the next start of
+    // the program must not take it for a running copy.
+    auto first = makeGuard(nullptr);
+    first->Start();
+    ASSERT_TRUE(first->IsFirstInstance());
+    QProcess browser;
+    browser.start("sleep", {"30"});
+    ASSERT_TRUE(browser.waitForStarted());
+    first.reset();
+
+    auto next = makeGuard(nullptr);
+    next->Start();
+    EXPECT_TRUE(next->IsFirstInstance());
+    browser.kill();
+    browser.waitForFinished();
+}
+
 TEST_F(SingleInstance, TellingTheUser)
 {
     auto first = makeGuard(nullptr);

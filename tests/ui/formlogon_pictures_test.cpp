@@ -2,7 +2,9 @@
 // wizards show them.
 #include "ui/FormLogon.h"
 #include "ui/FormLogonHooks.h"
+#include "support/loaded_libraries.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QSet>
 
@@ -25,6 +27,20 @@ QList<qint64> titleLogoKeys(const TFormLogon &wizard)
 }
 
 } // namespace
+
+TEST(FormLogonPictures, TheFirstPagePaintsWithoutLoadingImagePlugins)
+{
+    // Every plugin comes with its libraries (libtiff, libwebp, libmng, ...):
+    // the first page, proxy settings and all, is drawn from code alone.
+    if (testkit::libraryLoaded("/imageformats/"))
+        GTEST_SKIP() << "an earlier test of this process loaded the plugins";
+    formLogonHooks() = FormLogonHooks(); // no instance guard
+    TFormLogon wizard;
+    ASSERT_TRUE(wizard.gbProxy->isVisibleTo(&wizard));
+    const QImage painted = wizard.grab().toImage();
+    ASSERT_FALSE(painted.isNull());
+    EXPECT_FALSE(testkit::libraryLoaded("/imageformats/"));
+}
 
 TEST(FormLogonPictures, EveryPageTitleSharesOneDrawnLogo)
 {
