@@ -3,8 +3,14 @@
 #include "core/WireOut.h"
 
 #include <QDebug>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace qor::server
 {
@@ -26,63 +32,108 @@ bool StampHistory::remember(double stamp)
     return true;
 }
 
-ClientConnection::ClientConnection(QTcpSocket *socket, const ServerLimits &limits, quint64 id,
-                                   QObject *parent)
-    : QObject(parent), m_socket(socket), m_limits(limits), m_id(id), m_peer(socket->peerAddress()),
+ClientConnection::ClientConnection(int descriptor, const QHostAddress &peer, SocketPoller &poller,
+                                   const ServerLimits &limits, quint64 id, QObject *parent)
+    : QObject(parent), m_descriptor(descriptor), m_poller(poller), m_limits(limits), m_id(id), m_peer(peer),
       m_tokens(limits.commandBurst)
 {
-    m_socket->setParent(this);
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    ::fcntl(m_descriptor, F_SETFL, ::fcntl(m_descriptor, F_GETFL) | O_NONBLOCK);
+    const int one = 1;
+    ::setsockopt(m_descriptor, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // A peer that vanished without closing is found out eventually.
-    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    // Bounded input: the system holds back what does not fit.
-    m_socket->setReadBufferSize(qint64(64) * 1024);
+    ::setsockopt(m_descriptor, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
     m_rateClock.start();
-    connect(m_socket, &QTcpSocket::readyRead, this, &ClientConnection::onReadyRead);
-    connect(m_socket, &QTcpSocket::disconnected, this, &ClientConnection::finish);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { finish(); });
-    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
-        if (m_closing && m_socket->bytesToWrite() == 0)
-            m_socket->disconnectFromHost();
-    });
+    // Reading starts with the handlers; errors and hang-ups come regardless.
+    if (!m_poller.watch(m_id, m_descriptor, this, 0)) {
+        qWarning() << "connection" << m_id << "cannot be watched:" << std::strerror(errno);
+        QMetaObject::invokeMethod(this, &ClientConnection::finish, Qt::QueuedConnection);
+    }
 }
 
-ClientConnection::~ClientConnection() = default;
+ClientConnection::~ClientConnection()
+{
+    closeSocket();
+}
 
 void ClientConnection::setHandlers(CommandHandler onCommand, CloseHandler onClosed)
 {
     m_onCommand = std::move(onCommand);
     m_onClosed = std::move(onClosed);
-    // Bytes may have arrived before the handlers were set.
-    if (m_socket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, &ClientConnection::onReadyRead, Qt::QueuedConnection);
+    updateInterest();
 }
 
 qint64 ClientConnection::bytesQueued() const
 {
-    return m_closed ? 0 : m_socket->bytesToWrite();
+    return m_closed ? 0 : m_out.size() - m_outStart;
 }
 
 void ClientConnection::send(const QByteArray &frame)
 {
     if (m_closed || m_closing)
         return;
-    if (m_socket->bytesToWrite() + frame.size() > m_limits.maxWriteQueueBytes) {
+    if (bytesQueued() + frame.size() > m_limits.maxWriteQueueBytes) {
+        // Dropped at the end of the turn, not here: a room's fan-out that
+        // found this member stuck goes on over an unchanged member list.
+        m_closing = m_stuck = true;
+        m_out = QByteArray();
+        m_outStart = 0;
+        requestFlush();
+        return;
+    }
+    m_out.append(frame);
+    // While the system takes nothing more the write event flushes instead.
+    if (!(m_interest & EPOLLOUT))
+        requestFlush();
+}
+
+void ClientConnection::requestFlush()
+{
+    if (m_flushRequested)
+        return;
+    m_flushRequested = true;
+    m_poller.requestFlush(m_id);
+}
+
+void ClientConnection::flushOutput()
+{
+    m_flushRequested = false;
+    if (m_closed)
+        return;
+    if (m_stuck) {
         abort(QStringLiteral("not reading (send queue full)"));
         return;
     }
-    // With nothing queued the frame goes to the system at once: a chat line
-    // reaches a room's members in this pass of the event loop, not in one
-    // write event per member later. What the system does not take is queued.
-    qsizetype sent = 0;
-    if (m_socket->bytesToWrite() == 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
-        const ssize_t n =
-            ::send(int(m_socket->socketDescriptor()), frame.constData(), size_t(frame.size()), MSG_NOSIGNAL);
-        if (n > 0)
-            sent = qsizetype(n);
+    while (m_outStart < m_out.size()) {
+        const size_t pending = size_t(m_out.size() - m_outStart);
+        const ssize_t n = ::send(m_descriptor, m_out.constData() + m_outStart, pending, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (n < 0) {
+            finish(); // reset by the peer: what is queued cannot arrive
+            return;
+        }
+        m_outStart += n;
+        if (size_t(n) < pending)
+            break; // the system is full: the next try would only say so
     }
-    if (sent < frame.size())
-        m_socket->write(sent == 0 ? frame : frame.sliced(sent));
+    if (m_outStart == m_out.size()) {
+        // A slow reader's large queue is given back; the usual few frames keep their room.
+        if (m_out.capacity() > qsizetype(64) * 1024)
+            m_out = QByteArray();
+        else
+            m_out.resize(0);
+        m_outStart = 0;
+        if (m_closing) {
+            finish();
+            return;
+        }
+    } else if (m_outStart > m_out.size() / 2) {
+        m_out.remove(0, m_outStart);
+        m_outStart = 0;
+    }
+    updateInterest();
 }
 
 void ClientConnection::sendError(const QString &text, int32_t userId)
@@ -98,12 +149,15 @@ void ClientConnection::closeAfterFlush(const QString &reason)
         return;
     qInfo().noquote() << "connection" << m_id << "from" << m_peer.toString() << "closing:" << reason;
     m_closing = true;
-    if (m_socket->bytesToWrite() == 0)
-        m_socket->disconnectFromHost();
+    if (bytesQueued() == 0) {
+        finish();
+        return;
+    }
+    updateInterest(); // no more reading; the flush closes once the queue is out
     // A peer that never reads its last bytes is cut off anyway.
     QTimer::singleShot(5000, this, [this] {
         if (!m_closed)
-            m_socket->abort();
+            finish();
     });
 }
 
@@ -113,7 +167,6 @@ void ClientConnection::abort(const QString &reason)
         return;
     qInfo().noquote() << "connection" << m_id << "from" << m_peer.toString() << "dropped:" << reason;
     m_closing = true;
-    m_socket->abort();
     finish();
 }
 
@@ -134,11 +187,42 @@ bool ClientConnection::takeRateToken()
     return true;
 }
 
-void ClientConnection::onReadyRead()
+void ClientConnection::onSocketEvents(uint32_t events)
 {
-    if (m_closed || m_closing || !m_onCommand)
+    if (m_closed)
         return;
-    m_buffer.append(m_socket->readAll());
+    if (events & EPOLLIN)
+        readSome();
+    if (m_closed)
+        return;
+    if (events & (EPOLLERR | EPOLLHUP)) {
+        finish();
+        return;
+    }
+    if (events & EPOLLOUT)
+        flushOutput();
+}
+
+// One read of at most 64 KiB per turn: a busy client waits for the others,
+// and the system holds back what it sends beyond that.
+void ClientConnection::readSome()
+{
+    if (m_closing || !m_onCommand)
+        return;
+    static char chunk[64 * 1024];
+    const ssize_t n = ::recv(m_descriptor, chunk, sizeof chunk, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        finish(); // closed by the peer
+        return;
+    }
+    if (n < 0)
+        return;
+    m_buffer.append(chunk, n);
+    parseCommands();
+}
+
+void ClientConnection::parseCommands()
+{
     ReadStream stream{m_buffer.constData(), m_buffer.size(), 0};
     TQorCommand command;
     while (!m_closed && !m_closing) {
@@ -183,11 +267,36 @@ void ClientConnection::handleFrame(const TQorCommand &command)
     m_onCommand(*this, command);
 }
 
+void ClientConnection::updateInterest()
+{
+    if (m_descriptor < 0)
+        return;
+    uint32_t wanted = 0;
+    if (!m_closing && m_onCommand)
+        wanted |= EPOLLIN;
+    if (bytesQueued() > 0 && !m_flushRequested)
+        wanted |= EPOLLOUT;
+    if (wanted != m_interest) {
+        m_interest = wanted;
+        m_poller.change(m_id, m_descriptor, wanted);
+    }
+}
+
+void ClientConnection::closeSocket()
+{
+    if (m_descriptor < 0)
+        return;
+    m_poller.unwatch(m_id, m_descriptor);
+    ::close(m_descriptor);
+    m_descriptor = -1;
+}
+
 void ClientConnection::finish()
 {
     if (m_closed)
         return;
     m_closed = true;
+    closeSocket();
     if (m_onClosed)
         m_onClosed(*this);
     deleteLater();

@@ -1,13 +1,15 @@
 // One client's TCP connection: frames the received bytes into commands,
 // confirms each one, drops resent duplicates, limits the command rate and
-// queues what the server sends. The socket is non-blocking (Qt's event loop);
-// a client that stops reading is dropped once its queue passes the cap, so
-// it never holds up anybody else.
+// queues what the server sends. The socket is non-blocking and watched by
+// the server's SocketPoller; what is sent in one turn of the event loop
+// leaves in one write at the end of the turn. A client that stops reading is
+// dropped once its queue passes the cap, so it never holds up anybody else.
 //
 // Main thread only. The connection deletes itself (deleteLater) after closed().
 #pragma once
 
 #include "core/ServerOptions.h"
+#include "core/SocketPoller.h"
 #include "protocol/QorCommand.h"
 
 #include <QByteArray>
@@ -15,7 +17,6 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpSocket>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -38,14 +39,16 @@ class StampHistory
     QHash<quint64, int> m_seen;
 };
 
-class ClientConnection : public QObject
+class ClientConnection : public QObject, private PolledSocket
 {
     Q_OBJECT
   public:
     using CommandHandler = std::function<void(ClientConnection &, const TQorCommand &)>;
     using CloseHandler = std::function<void(ClientConnection &)>;
 
-    ClientConnection(QTcpSocket *socket, const ServerLimits &limits, quint64 id, QObject *parent = nullptr);
+    // Takes over the connected descriptor; the id is unique on this server.
+    ClientConnection(int descriptor, const QHostAddress &peer, SocketPoller &poller,
+                     const ServerLimits &limits, quint64 id, QObject *parent = nullptr);
     ~ClientConnection() override;
 
     void setHandlers(CommandHandler onCommand, CloseHandler onClosed);
@@ -54,7 +57,7 @@ class ClientConnection : public QObject
     QHostAddress peerAddress() const { return m_peer; }
     bool isOpen() const { return !m_closed; }
 
-    // Queues wire bytes; a closed connection ignores them.
+    // Queues wire bytes for the end of this turn; a closed connection ignores them.
     void send(const QByteArray &frame);
     // Sends a ServerError with the text.
     void sendError(const QString &text, int32_t userId = 0);
@@ -69,16 +72,27 @@ class ClientConnection : public QObject
     qint64 bytesQueued() const;
 
   private:
-    void onReadyRead();
+    void onSocketEvents(uint32_t events) override;
+    void flushOutput() override;
+    void readSome();
+    void parseCommands();
     void handleFrame(const TQorCommand &command);
     bool takeRateToken();
+    void requestFlush();
+    void updateInterest();
+    void closeSocket();
     void finish();
 
-    QTcpSocket *m_socket;
+    int m_descriptor;
+    SocketPoller &m_poller;
     const ServerLimits &m_limits;
     quint64 m_id;
     QHostAddress m_peer;
     QByteArray m_buffer;
+    QByteArray m_out; // what the system has not taken yet, from m_outStart
+    qsizetype m_outStart = 0;
+    uint32_t m_interest = 0; // the epoll events asked for
+    bool m_flushRequested = false;
     StampHistory m_stamps;
     CommandHandler m_onCommand;
     CloseHandler m_onClosed;
@@ -88,6 +102,7 @@ class ClientConnection : public QObject
     int m_protocolErrors = 0;
     bool m_closed = false;
     bool m_closing = false;
+    bool m_stuck = false; // dropped at the next flush
 };
 
 } // namespace qor::server

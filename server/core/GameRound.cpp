@@ -250,8 +250,9 @@ void GameRound::startVoting()
         m_captions.swapItemsAt(i, qsizetype(m_random.bounded(quint32(i + 1))));
     assignTokens();
     enterPhase(GamePhase::Voting, m_context.options().phases.votingMs);
+    const QList<QByteArray> hidden = hiddenRecords();
     for (Session *s : m_room.members())
-        sendVotingCaptions(*s);
+        sendVotingCaptions(*s, hidden);
 }
 
 void GameRound::assignTokens()
@@ -267,9 +268,10 @@ void GameRound::assignTokens()
     }
 }
 
-void GameRound::sendVotingCaptions(Session &session)
+void GameRound::sendVotingCaptions(Session &session, const QList<QByteArray> &hidden)
 {
-    m_context.send(session, roomFrame(ServerCode::CaptionsForVoting, captionsPayload(false, &session)));
+    m_context.send(session,
+                   roomFrame(ServerCode::CaptionsForVoting, captionsPayload(false, &session, hidden)));
 }
 
 void GameRound::showResults()
@@ -408,15 +410,31 @@ void GameRound::afterEnding()
     }
 }
 
-QByteArray GameRound::captionsPayload(bool withVotes, const Session *viewer) const
+QByteArray GameRound::captionRecord(const Caption &c, bool shown, bool withVotes) const
+{
+    return MakeCaptionRecord(m_gameId, shown ? c.authorId : 0, shown ? c.author : c.token,
+                             withVotes ? c.votes : 0, c.typingSpeed, c.text);
+}
+
+QList<QByteArray> GameRound::hiddenRecords() const
+{
+    QList<QByteArray> out;
+    out.reserve(m_captions.size());
+    for (const Caption &c : m_captions)
+        out.append(captionRecord(c, false, false));
+    return out;
+}
+
+QByteArray GameRound::captionsPayload(bool withVotes, const Session *viewer,
+                                      const QList<QByteArray> &hidden) const
 {
     QByteArray out;
     appendInt32(out, 0);
     appendInt32(out, int32_t(m_captions.size()));
-    for (const Caption &c : m_captions) {
+    for (qsizetype i = 0; i < m_captions.size(); ++i) {
+        const Caption &c = m_captions[i];
         const bool shown = withVotes || (viewer && viewer->id() == c.authorId);
-        out.append(MakeCaptionRecord(m_gameId, shown ? c.authorId : 0, shown ? c.author : c.token,
-                                     withVotes ? c.votes : 0, c.typingSpeed, c.text));
+        out.append(!shown && i < hidden.size() ? hidden[i] : captionRecord(c, shown, withVotes));
     }
     return out;
 }

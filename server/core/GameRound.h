@@ -96,9 +96,15 @@ class GameRound
     bool isFinalRound() const;
     void broadcastState();
     // The captions for one recipient: while voting the authors are hidden
-    // behind their tokens, except the recipient's own.
-    QByteArray captionsPayload(bool withVotes, const Session *viewer = nullptr) const;
-    void sendVotingCaptions(Session &session);
+    // behind their tokens, except the recipient's own. Hidden records built
+    // beforehand (hiddenRecords) are reused.
+    QByteArray captionsPayload(bool withVotes, const Session *viewer = nullptr,
+                               const QList<QByteArray> &hidden = {}) const;
+    QByteArray captionRecord(const Caption &caption, bool shown, bool withVotes) const;
+    // Every caption's record behind its token: built once for a room's
+    // voters, not once per voter and caption.
+    QList<QByteArray> hiddenRecords() const;
+    void sendVotingCaptions(Session &session, const QList<QByteArray> &hidden = {});
     void assignTokens();
     void noticeGameScores();
     QByteArray winnerPayload() const;

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace qor::server
 {
@@ -26,7 +28,8 @@ constexpr int kListenBacklog = 4096;
 
 GameServer::GameServer(const ServerOptions &options, AccountStore &accounts, PictureLibrary &pictures,
                        const QList<RoomConfig> &rooms, RoundTimerFactory timers, QObject *parent)
-    : QObject(parent), m_options(options), m_context(options, accounts)
+    : QObject(parent), m_options(options), m_context(options, accounts),
+      m_listener([this](int descriptor) { onNewConnection(descriptor); })
 {
     if (timers)
         m_context.timerFactory = std::move(timers);
@@ -37,8 +40,6 @@ GameServer::GameServer(const ServerOptions &options, AccountStore &accounts, Pic
     m_admin = std::make_unique<AdminService>(m_context, *m_rooms, *m_logon);
     m_profiles = std::make_unique<ProfileService>(m_context);
     connect(m_admin.get(), &AdminService::stopRequested, this, &GameServer::stopRequested);
-    connect(&m_listener, &QTcpServer::newConnection, this, &GameServer::onNewConnection);
-    m_listener.setMaxPendingConnections(256);
     // Thousands of clients come back at once after a restart: the system
     // holds their connections until accepted instead of dropping them into
     // its slow retries (the default queue holds 50; the system caps this).
@@ -57,6 +58,8 @@ GameServer::~GameServer()
         if (Session *s = m_context.sessionFor(c))
             m_logon->logout(*s);
         m_context.removeSession(c);
+        // The others still get what this one's leaving told them.
+        m_poller.flushAll();
         delete c;
     }
     m_connections.clear();
@@ -113,33 +116,35 @@ GameRound *GameServer::game(qint32 roomId)
     return room ? room->game() : nullptr;
 }
 
-void GameServer::onNewConnection()
+void GameServer::onNewConnection(int descriptor)
 {
-    while (QTcpSocket *socket = m_listener.nextPendingConnection()) {
-        const QHostAddress peer = socket->peerAddress();
-        const QString key = peer.toString();
-        if (m_connections.size() >= m_options.limits.maxConnections ||
-            m_perAddress.value(key) >= m_options.limits.maxConnectionsPerAddress) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        auto *connection = new ClientConnection(socket, m_options.limits, m_nextConnectionId++, this);
-        m_connections.insert(connection, peer);
-        m_perAddress[key] += 1;
-        m_context.addSession(connection);
-        connection->setHandlers([this](ClientConnection &c, const TQorCommand &cmd) { onCommand(c, cmd); },
-                                [this](ClientConnection &c) { onClosed(c); });
-        // A connection that never logs on does not keep its slot.
-        QPointer<ClientConnection> guard(connection);
-        QTimer::singleShot(m_options.limits.logonTimeoutMs, this, [this, guard] {
-            if (!guard)
-                return;
-            Session *s = m_context.sessionFor(guard.data());
-            if (s && !s->loggedOn && !s->busy)
-                guard->closeAfterFlush(QStringLiteral("no logon"));
-        });
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    QHostAddress peer;
+    if (::getpeername(descriptor, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        peer.setAddress(reinterpret_cast<const sockaddr *>(&address));
+    const QString key = peer.toString();
+    if (peer.isNull() || m_connections.size() >= m_options.limits.maxConnections ||
+        m_perAddress.value(key) >= m_options.limits.maxConnectionsPerAddress) {
+        ::close(descriptor);
+        return;
     }
+    auto *connection =
+        new ClientConnection(descriptor, peer, m_poller, m_options.limits, m_nextConnectionId++, this);
+    m_connections.insert(connection, peer);
+    m_perAddress[key] += 1;
+    m_context.addSession(connection);
+    connection->setHandlers([this](ClientConnection &c, const TQorCommand &cmd) { onCommand(c, cmd); },
+                            [this](ClientConnection &c) { onClosed(c); });
+    // A connection that never logs on does not keep its slot.
+    QPointer<ClientConnection> guard(connection);
+    QTimer::singleShot(m_options.limits.logonTimeoutMs, this, [this, guard] {
+        if (!guard)
+            return;
+        Session *s = m_context.sessionFor(guard.data());
+        if (s && !s->loggedOn && !s->busy)
+            guard->closeAfterFlush(QStringLiteral("no logon"));
+    });
 }
 
 void GameServer::onClosed(ClientConnection &connection)

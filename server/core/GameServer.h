@@ -4,14 +4,15 @@
 #pragma once
 
 #include "core/AccountStore.h"
+#include "core/ClientListener.h"
 #include "core/PictureLibrary.h"
 #include "core/RoomsConfig.h"
 #include "core/ServerContext.h"
 #include "core/ServerOptions.h"
+#include "core/SocketPoller.h"
 
 #include <QHash>
 #include <QObject>
-#include <QTcpServer>
 #include <memory>
 
 namespace qor
@@ -64,7 +65,7 @@ class GameServer : public QObject
     void stopRequested(int mode); // 0 restart, 1 shutdown, 2 reboot
 
   private:
-    void onNewConnection();
+    void onNewConnection(int descriptor);
     void onCommand(ClientConnection &connection, const TQorCommand &command);
     void onClosed(ClientConnection &connection);
     bool joinCluster(QString &error);
@@ -78,7 +79,8 @@ class GameServer : public QObject
     std::unique_ptr<AdminService> m_admin;
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<ServerCluster> m_cluster;
-    QTcpServer m_listener;
+    SocketPoller m_poller; // the open connections are deleted first (destructor)
+    ClientListener m_listener;
     QHash<ClientConnection *, QHostAddress> m_connections;
     QHash<QString, int> m_perAddress;
     quint64 m_nextConnectionId = 1;

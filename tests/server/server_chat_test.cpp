@@ -38,6 +38,50 @@ TEST(ServerChat, RoomLinesReachTheRoomOnlyWithTheSendersTrueName)
     EXPECT_EQ(outside.waitError(), QStringLiteral("You are not in that room"));
 }
 
+// Lines from several talkers that arrive together leave the server in one
+// write per member and turn: every member gets every line whole, each
+// talker's in order, and all members in the same order.
+TEST(ServerChat, LinesSentTogetherReachEveryMemberWholeAndInOneOrder)
+{
+    ServerFixture fx([](ServerOptions &o) {
+        o.limits.commandsPerSecond = 10000;
+        o.limits.commandBurst = 10000;
+    });
+    QList<ServerTestClient *> members;
+    for (const char *name : {"ann", "ben", "cid", "dot", "eve"}) {
+        members.append(&fx.user(QString::fromLatin1(name)));
+        ASSERT_TRUE(members.back()->join(kOpenRoom));
+    }
+    const QList<ServerTestClient *> talkers = members.first(3);
+    constexpr int kLines = 200;
+    for (int i = 0; i < kLines; ++i)
+        for (ServerTestClient *t : talkers)
+            t->chat(mkRoom, kOpenRoom, QStringLiteral("%1 %2").arg(i).arg(QString(i % 50, QLatin1Char('x'))));
+    auto roomLines = [](const ServerTestClient &c) {
+        QStringList out;
+        for (const ServerCommand &command : c.received)
+            if (command.code() == ServerCode::ChatMessage && chatLine(command).kind == mkRoom)
+                out.append(chatLine(command).from + u':' + chatLine(command).text);
+        return out;
+    };
+    for (ServerTestClient *m : members)
+        EXPECT_TRUE(spinUntil([&] { return roomLines(*m).size() >= kLines * talkers.size(); }))
+            << qPrintable(m->name());
+    const QStringList order = roomLines(*members.first());
+    for (ServerTestClient *t : talkers) {
+        int next = 0;
+        for (const QString &line : order)
+            if (line.startsWith(t->name() + u':')) {
+                EXPECT_EQ(line,
+                          QStringLiteral("%1:%2 %3").arg(t->name()).arg(next).arg(QString(next % 50, u'x')));
+                ++next;
+            }
+        EXPECT_EQ(next, kLines) << qPrintable(t->name());
+    }
+    for (ServerTestClient *m : members)
+        EXPECT_EQ(roomLines(*m), order) << qPrintable(m->name());
+}
+
 TEST(ServerChat, PrivateMessageIgnoreNoticeAndBroadcast)
 {
     ServerFixture fx;

@@ -3,6 +3,7 @@
 // with errors or closes that one connection, and keeps serving the others.
 #include "server_fixture.h"
 
+#include "core/ClientConnection.h"
 #include "protocol/LogonPayload.h"
 
 #include <QRandomGenerator>
@@ -65,6 +66,34 @@ int smallWindowMember(ServerFixture &fx, const QString &name)
     })) << qPrintable(name)
         << " is not in the room";
     return fd;
+}
+
+// The member got the talker's room lines "0 ..." to "last ..." each once, in
+// order: it waits for the last one, which comes after all the others.
+void expectEveryLine(ServerTestClient &member, const QString &talker, int last)
+{
+    const QString name = member.name();
+    EXPECT_TRUE(member.waitChat(
+        [&](const ChatLine &l) {
+            return l.from == talker && l.text.startsWith(QString::number(last) + u' ');
+        },
+        10000))
+        << qPrintable(name);
+    QList<int> numbers;
+    for (const ServerCommand &command : member.received) {
+        if (command.code() != ServerCode::ChatMessage)
+            continue;
+        const ChatLine line = chatLine(command);
+        if (line.kind == mkRoom && line.from == talker)
+            numbers.append(line.text.section(QLatin1Char(' '), 0, 0).toInt());
+    }
+    for (int i = 0; i < numbers.size(); ++i)
+        if (numbers[i] != i) {
+            ADD_FAILURE() << qPrintable(name) << " got line " << numbers[i] << " where line " << i
+                          << " belongs";
+            return;
+        }
+    EXPECT_EQ(numbers.size(), last + 1) << qPrintable(name);
 }
 
 } // namespace
@@ -224,6 +253,79 @@ TEST(ServerRobustness, AClientThatStopsReadingIsDroppedAndOthersGetEverything)
         10000))
         << "the listener gets every line";
     ::close(fd);
+}
+
+// The stuck member sits between others in the room: it is dropped in the
+// middle of a room's fan-out, and the members after it still get that line,
+// once.
+TEST(ServerRobustness, AMemberDroppedMidFanOutCostsTheOthersNoLine)
+{
+    ServerFixture fx([](ServerOptions &o) {
+        o.limits.maxWriteQueueBytes = 64 * 1024;
+        o.limits.commandsPerSecond = 10000;
+        o.limits.commandBurst = 10000;
+    });
+    QList<ServerTestClient *> members{&fx.user(QStringLiteral("first"))};
+    ASSERT_TRUE(members.back()->join(kOpenRoom));
+    const int fd = smallWindowMember(fx, QStringLiteral("stuck"));
+    ASSERT_FALSE(HasFailure());
+    for (const char *name : {"second", "third", "talker"}) {
+        members.append(&fx.user(QString::fromLatin1(name)));
+        ASSERT_TRUE(members.back()->join(kOpenRoom));
+    }
+    ServerTestClient &talker = *members.back();
+    const QString filler(900, QLatin1Char('z'));
+    int sent = 0;
+    spinUntil(
+        [&] {
+            for (int i = 0; i < 20; ++i, ++sent)
+                talker.chat(mkRoom, kOpenRoom, QStringLiteral("%1 %2").arg(sent).arg(filler));
+            return !fx.server->context().findOnline(QStringLiteral("stuck")) || sent > 20000;
+        },
+        20000);
+    ASSERT_FALSE(fx.server->context().findOnline(QStringLiteral("stuck")));
+    talker.chat(mkRoom, kOpenRoom, QStringLiteral("%1 last").arg(sent));
+    for (ServerTestClient *member : members)
+        expectEveryLine(*member, QStringLiteral("talker"), sent);
+    ::close(fd);
+}
+
+// A member's connection is reset while the server still holds lines for it:
+// the failed write drops that member, and the others get every line.
+TEST(ServerRobustness, AMemberResetWhileLinesWaitForItCostsTheOthersNoLine)
+{
+    ServerFixture fx([](ServerOptions &o) {
+        o.limits.maxWriteQueueBytes = 16 << 20;
+        o.limits.commandsPerSecond = 10000;
+        o.limits.commandBurst = 10000;
+    });
+    ServerTestClient &first = fx.user(QStringLiteral("first"));
+    ASSERT_TRUE(first.join(kOpenRoom));
+    const int fd = smallWindowMember(fx, QStringLiteral("reset"));
+    ASSERT_FALSE(HasFailure());
+    ServerTestClient &talker = fx.user(QStringLiteral("talker"));
+    ASSERT_TRUE(talker.join(kOpenRoom));
+    const QString filler(900, QLatin1Char('z'));
+    int sent = 0;
+    auto say = [&] { talker.chat(mkRoom, kOpenRoom, QStringLiteral("%1 %2").arg(sent++).arg(filler)); };
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (int i = 0; i < 20; ++i)
+                say();
+            const Session *s = fx.server->context().findOnline(QStringLiteral("reset"));
+            return s && s->connection && s->connection->bytesQueued() > 0;
+        },
+        10000))
+        << "the server holds lines for the member";
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
+    for (int i = 0; i < 20; ++i)
+        say();
+    EXPECT_TRUE(spinUntil([&] { return !fx.server->context().findOnline(QStringLiteral("reset")); }));
+    talker.chat(mkRoom, kOpenRoom, QStringLiteral("%1 last").arg(sent));
+    for (ServerTestClient *member : {&first, &talker})
+        expectEveryLine(*member, QStringLiteral("talker"), sent);
 }
 
 TEST(ServerRobustness, AConnectionThatNeverLogsOnIsClosed)
