@@ -1,6 +1,6 @@
 // The engine's room and chat model under load: a burst of 10,000 chat lines
 // dispatched with the tick set to 0 (straight through Dispatch, and whole
-// over a loopback connection), and a room of 1,000 users (the users list,
+// over a loopback connection, where the received queue keeps the newest), and a room of 1,000 users (the users list,
 // RemoveUser, SetAway).
 #include "engine/QorClient.h"
 #include "support/bench_loopback_server.h"
@@ -111,21 +111,29 @@ void BM_ChatBurstOverLoopback(benchmark::State &state)
     client.Port = server.port;
     client.Connect(QStringLiteral("127.0.0.1"));
     client.StartReader();
+    // The queue keeps the newest chat lines of a flood and counts the rest
+    // as skipped; the burst is handled once its last line is shown.
+    const QString lastLine = QStringLiteral("line %1 of the burst").arg(kBurst - 1);
     int64_t shown = 0;
-    client.OnMessage = [&](TQorClient *, uint8_t, int32_t, const QString &, const QString &, TQorMessage *) { ++shown; };
+    bool lastShown = false;
+    client.OnMessage = [&](TQorClient *, uint8_t, int32_t, const QString &, const QString &text, TQorMessage *) {
+        ++shown;
+        lastShown = lastShown || text.startsWith(lastLine);
+    };
     int64_t total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         client.CurrentRoom->ClearMessages();
-        const int64_t target = shown + kBurst;
+        lastShown = false;
         state.ResumeTiming();
         client.Uptime(); // the server answers with the burst
-        while (shown < target)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        while (!lastShown)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         total += kBurst;
     }
     state.SetItemsProcessed(total);
     state.counters["lines/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
+    state.counters["shown"] = double(shown) / double(state.iterations());
     client.OnMessage = nullptr;
     client.Disconnect();
 }
