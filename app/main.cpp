@@ -32,13 +32,14 @@ QString describeGameData()
         .arg(count("skins"));
 }
 
-ProgramOptions parseOptions(const QCoreApplication &app)
+// The options. A normal start reads them without an application object;
+// --help, --version and a wrong option are answered by the parser on a
+// QCoreApplication, so they need no display.
+ProgramOptions parseOptions(int argc, char **argv)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("QOR - Snapquill, the caption party game client\n") +
-                                     describeGameData());
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption webHost(QStringLiteral("web-host"),
                                      QStringLiteral("The game's web server (default: qor.ini [MAIN] web_host)."),
                                      QStringLiteral("HOST[:PORT]"));
@@ -47,7 +48,16 @@ ProgramOptions parseOptions(const QCoreApplication &app)
                                    QStringLiteral("DIR"));
     parser.addOption(webHost);
     parser.addOption(store);
-    parser.process(app);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments) || parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) ||
+        parser.isSet(version)) {
+        QCoreApplication core(argc, argv);
+        parser.setApplicationDescription(QStringLiteral("QOR - Snapquill, the caption party game client\n") +
+                                         describeGameData());
+        parser.process(core); // prints the answer and ends the program
+    }
     return {parser.value(webHost).trimmed(), parser.value(store)};
 }
 
@@ -58,11 +68,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("qor"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));
     // The options first, so --help and --version need no display.
-    ProgramOptions options;
-    {
-        QCoreApplication core(argc, argv);
-        options = parseOptions(core);
-    }
+    const ProgramOptions options = parseOptions(argc, argv);
     QApplication app(argc, argv);
 
     // The application title, also the caption of the start-up error boxes.

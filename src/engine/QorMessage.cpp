@@ -22,22 +22,25 @@ QString MessageTimePrefix(double time)
 
 QString TQorMessage::DisplayText() const
 {
-    const QString t = MessageTimePrefix(Time);
+    // Built by concatenation, and the time only where it is shown: a room
+    // change formats every line of the room's history.
     const QString n = From == QLatin1String("server") ? QStringLiteral("QOR server") : From;
     const TUserProfile *profile = Client ? Client->ActiveProfile() : UserProfile;
-    const QString p = profile && profile->IncludeTimeBeforeName ? t : QString();
+    const auto prefix = [&] {
+        return profile && profile->IncludeTimeBeforeName ? MessageTimePrefix(Time) : QString();
+    };
     switch (Kind) {
-    case 1: return QStringLiteral("%1<%2> %3").arg(p, n, Text);
-    case 4: return QStringLiteral("%1* %2 %3").arg(p, n, Text);
+    case 1: return prefix() + u'<' + n + QLatin1String("> ") + Text;
+    case 4: return prefix() + QLatin1String("* ") + n + u' ' + Text;
     case 0:
     case 3:
-    case 7: return QStringLiteral("%1*** %2").arg(t, Text);
+    case 7: return MessageTimePrefix(Time) + QLatin1String("*** ") + Text;
     case 2:
         if (n == QLatin1String("self"))
-            return QStringLiteral("%1*MSG* to <%2> %3").arg(p, To, Text);
+            return prefix() + QLatin1String("*MSG* to <") + To + QLatin1String("> ") + Text;
         if (Client && n == Client->UserInfo.GetName())
-            return QStringLiteral("%1*MSG* from self %2").arg(p, Text);
-        return QStringLiteral("%1*MSG* from <%2> %3").arg(p, n, Text);
+            return prefix() + QLatin1String("*MSG* from self ") + Text;
+        return prefix() + QLatin1String("*MSG* from <") + n + QLatin1String("> ") + Text;
     default: return Text; // 5, 6 and anything else
     }
 }

@@ -163,6 +163,8 @@ void TFormLogon::BuildWindow()
     BuildActions();
     pcSteps = new QStackedWidget(this);
     pcSteps->setObjectName(QStringLiteral("pcSteps"));
+    // The pages are made inside pcSteps: a page moved there later would have
+    // its fonts and palette resolved a second time.
     tsStep0 = BuildStep0();
     tsStep1 = BuildStep1();
     tsStep2 = BuildStep2();
@@ -177,7 +179,7 @@ void TFormLogon::BuildWindow()
 
 QWidget *TFormLogon::BuildStep0()
 {
-    auto *page = new QWidget;
+    auto *page = new QWidget(pcSteps);
     page->setObjectName(QStringLiteral("tsStep0"));
     lStep0 = makeTitleBox(page, "lStep0", QStringLiteral("Starting"), true);
     lStep0Descr = makeTitleBox(page, "lStep0Descr", QStringLiteral("Server retrieval"), false);
@@ -237,7 +239,7 @@ QWidget *TFormLogon::BuildStep0()
 
 QWidget *TFormLogon::BuildStep1()
 {
-    auto *page = new QWidget;
+    auto *page = new QWidget(pcSteps);
     page->setObjectName(QStringLiteral("tsStep1"));
     lStep1 = makeTitleBox(page, "lStep1", QStringLiteral("Step 1"), true);
     lStep1Descr = makeTitleBox(page, "lStep1Descr", QStringLiteral("Enter login information"), false);
@@ -301,7 +303,7 @@ QWidget *TFormLogon::BuildStep1()
 
 QWidget *TFormLogon::BuildStep2()
 {
-    auto *page = new QWidget;
+    auto *page = new QWidget(pcSteps);
     page->setObjectName(QStringLiteral("tsStep2"));
     lStep2 = makeTitleBox(page, "lStep2", QStringLiteral("Step 2"), true);
     lStep2Descr = makeTitleBox(page, "lStep2Descr", QStringLiteral("Logon to server"), false);
@@ -335,7 +337,7 @@ QWidget *TFormLogon::BuildStep2()
 
 QWidget *TFormLogon::BuildNeedUpdate()
 {
-    auto *page = new QWidget;
+    auto *page = new QWidget(pcSteps);
     page->setObjectName(QStringLiteral("tsNeedUpdate"));
     JvStaticText1 = makeTitleBox(page, "JvStaticText1", QStringLiteral("Error"), true);
     JvStaticText2 = makeTitleBox(page, "JvStaticText2", QStringLiteral("Incorrect QOR version"), false);

@@ -57,6 +57,21 @@ const QRegularExpression &linkPattern()
     return pattern;
 }
 
+// Whether `text` may hold an address linkPattern() finds ("http" or "www.",
+// in any case): one pass over the text, as every line of a history is asked.
+bool mayHoldAddress(QStringView text)
+{
+    const auto lower = [](QChar c) { return char16_t(c.unicode() | 0x20); }; // ASCII letters only
+    for (qsizetype i = 0; i + 3 < text.size(); ++i) {
+        const char16_t c = lower(text[i]);
+        if (c == u'h' && lower(text[i + 1]) == u't' && lower(text[i + 2]) == u't' && lower(text[i + 3]) == u'p')
+            return true;
+        if (c == u'w' && lower(text[i + 1]) == u'w' && lower(text[i + 2]) == u'w' && text[i + 3] == u'.')
+            return true;
+    }
+    return false;
+}
+
 // Only web addresses are opened, and only in the browser.
 bool isWebUrl(const QUrl &url)
 {
@@ -157,10 +172,12 @@ void appendChatLine(QTextCursor &cursor, ChatLineFormat &lineFormat, const TUser
     if (!show)
         return;
     const QTextCharFormat &format = lineFormat.get(p, color, bold, italic);
+    // The chat's blocks all have the default block format: given both formats,
+    // the cursor need not look up those of the line before.
     if (!cursor.document()->isEmpty())
-        cursor.insertBlock();
+        cursor.insertBlock(QTextBlockFormat(), format);
     // Plain text pieces and links, never markup.
-    if (!shown.contains(u"http", Qt::CaseInsensitive) && !shown.contains(u"www.", Qt::CaseInsensitive)) {
+    if (!mayHoldAddress(shown)) {
         cursor.insertText(shown, format); // no address in it
         return;
     }

@@ -47,5 +47,7 @@ help=$("$prefix/bin/qor" --help)
 echo "$help" | grep -q -- "--web-host" || fail "qor --help lists no options"
 echo "$help" | grep -qF "Game data: $prefix/share/qor/ (sfx.dat, 2 music packs, 2 skins)" ||
     fail "qor does not find its installed data: $help"
+if wrong=$("$prefix/bin/qor" --no-such-option 2>&1); then fail "qor accepts an unknown option"; fi
+echo "$wrong" | grep -q "Unknown option 'no-such-option'" || fail "qor on an unknown option: $wrong"
 grep -q "^ExecStart=.*/bin/qor-server " "$prefix/lib/systemd/system/qor-server.service" || fail "unit"
 echo "installed and checked in $prefix"
