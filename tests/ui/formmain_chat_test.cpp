@@ -67,6 +67,15 @@ TEST_F(FormMainFixture, ChatLinesAreShownAsPlainTextWithWebLinksOnly)
     EXPECT_FALSE(form->mMessages->document()->toHtml().contains("<img"));
 }
 
+TEST_F(FormMainFixture, AddressesInCapitalsAreLinksToo)
+{
+    openWindow();
+    enterGarden();
+    serve({chat(mkRoom, 5, "ann", "see HTTP://EXAMPLE.COM/X and Www.Example.org"),
+           chat(mkRoom, 5, "ann", "WHAT about THAT, or hwww, or www")}); // the letters, no address
+    EXPECT_EQ(links(form->mMessages), QStringList({"HTTP://EXAMPLE.COM/X", "http://Www.Example.org"}));
+}
+
 TEST_F(FormMainFixture, MessagesByKindRoomAndColour)
 {
     openWindow();
