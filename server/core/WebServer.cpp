@@ -114,7 +114,8 @@ bool WebServer::start(QString &error)
     }
     m_port = quint16(port);
     m_guard->setPort(m_port);
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    m_listening = true;
+    m_thread = std::thread([this, host] { listenUntilStopped(host); });
     // stop() only reaches a server that is already listening: wait for it.
     for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -123,10 +124,52 @@ bool WebServer::start(QString &error)
 
 void WebServer::stop()
 {
-    if (m_thread.joinable()) {
-        m_server->stop();
-        m_thread.join();
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_stopLock);
+        m_stopping = true;
     }
+    m_stopWake.notify_all();
+    // The thread may be between two listens: stop() only reaches a server
+    // that is listening.
+    while (m_listening) {
+        m_server->stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_thread.join();
+}
+
+// httplib gives up listening when accepting fails for another reason than
+// this process running out of descriptors (the system's table full, memory
+// short): the port is opened again after a pause, until the server stops.
+void WebServer::listenUntilStopped(const std::string &host)
+{
+    using namespace std::chrono;
+    constexpr auto kListenAgain = milliseconds(250);
+    constexpr auto kNewEpisode = seconds(10); // a listen that lasted is a new failure
+    bool reported = false;
+    for (;;) {
+        const auto started = steady_clock::now();
+        if (m_server->listen_after_bind())
+            break; // stopped
+        if (steady_clock::now() - started >= kNewEpisode)
+            reported = false;
+        if (!reported)
+            qWarning("the web server cannot accept connections; listening again every %lld ms",
+                     static_cast<long long>(kListenAgain.count()));
+        reported = true;
+        std::unique_lock lock(m_stopLock);
+        bool bound = false;
+        while (!bound) {
+            if (m_stopWake.wait_for(lock, kListenAgain, [this] { return m_stopping; })) {
+                m_listening = false;
+                return;
+            }
+            bound = m_server->bind_to_port(host, m_port);
+        }
+    }
+    m_listening = false;
 }
 
 void WebServer::installRoutes()

@@ -11,8 +11,11 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace httplib
@@ -60,6 +63,7 @@ class WebServer : public QObject
 
   private:
     void installRoutes();
+    void listenUntilStopped(const std::string &host);
 
     WebConfig m_config;
     ProfileService &m_profiles;
@@ -67,6 +71,10 @@ class WebServer : public QObject
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     quint16 m_port = 0;
+    std::mutex m_stopLock;
+    std::condition_variable m_stopWake;
+    bool m_stopping = false;
+    std::atomic<bool> m_listening{false}; // the listening thread has not ended
 };
 
 } // namespace qor::server

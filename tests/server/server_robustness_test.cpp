@@ -1,14 +1,19 @@
 // What a careless or hostile client can do: resend, send garbage, malformed
-// payloads, floods, too many connections, stop reading. The server answers
-// with errors or closes that one connection, and keeps serving the others.
+// payloads, floods, too many connections (up to the server's descriptor
+// limit), stop reading. The server answers with errors or closes that one
+// connection, and keeps serving the others.
 #include "server_fixture.h"
+#include "server_process.h"
 
 #include "core/ClientConnection.h"
 #include "protocol/LogonPayload.h"
 
 #include <QRandomGenerator>
 #include <arpa/inet.h>
+#include <cerrno>
+#include <filesystem>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,22 +40,33 @@ void expectServerAlive(ServerFixture &fx, const QString &name)
     EXPECT_TRUE(c.waitFor(ServerCode::RoomsList)) << qPrintable(name);
 }
 
+// A blocking socket connected to the port on loopback (with a receive window
+// of the given size), or -1 after a failure.
+int rawConnection(quint16 port, int receiveWindow = 0)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_GE(fd, 0);
+    if (receiveWindow > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveWindow, sizeof receiveWindow);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        ADD_FAILURE() << "not connected: " << std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A guest on a raw socket with a tiny receive window, in the open room; the
 // test reads it (or not) itself.
 int smallWindowMember(ServerFixture &fx, const QString &name)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    EXPECT_GE(fd, 0);
-    int small = 1024;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(fx.server->port());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        ADD_FAILURE() << "not connected";
+    const int fd = rawConnection(fx.server->port(), 1024);
+    if (fd < 0)
         return fd;
-    }
     const TLogonRecord logon = MakeLogonRecord(2, name, {});
     QByteArray wire = header(uint8_t(ClientCode::Logon), sizeof logon, 45000.1) +
                       QByteArray(reinterpret_cast<const char *>(&logon), sizeof logon);
@@ -94,6 +110,18 @@ void expectEveryLine(ServerTestClient &member, const QString &talker, int last)
             return;
         }
     EXPECT_EQ(numbers.size(), last + 1) << qPrintable(name);
+}
+
+// The descriptors a process holds, as the system lists them.
+int openDescriptors(qint64 pid)
+{
+    int count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(QStringLiteral("/proc/%1/fd").arg(pid).toStdString(), error),
+         end;
+         !error && it != end; it.increment(error))
+        ++count;
+    return count;
 }
 
 } // namespace
@@ -390,4 +418,41 @@ TEST(ServerRobustness, ASlowReaderGetsEveryLineWholeAndInOrder)
     ASSERT_EQ(numbers.size(), kLines);
     for (int i = 0; i < kLines; ++i)
         ASSERT_EQ(numbers[i], i) << "line " << i;
+}
+
+// A burst of connections that uses up the server's descriptors only delays
+// newcomers: once the burst is gone, the game port serves again, and every
+// closed connection gave its descriptor back.
+TEST(ServerRobustness, RunningOutOfDescriptorsOnlyDelaysNewcomers)
+{
+    RunningServer server;
+    ASSERT_TRUE(server.start()) << qPrintable(server.banner);
+    const qint64 pid = server.process.processId();
+    const int atRest = openDescriptors(pid);
+    ASSERT_GT(atRest, 0);
+    // Room for a few connections beyond what the server holds at rest.
+    const rlimit tight{rlim_t(atRest + 4), rlim_t(atRest + 4)};
+    ASSERT_EQ(::prlimit(pid_t(pid), RLIMIT_NOFILE, &tight, nullptr), 0) << std::strerror(errno);
+
+    // At once, as a crowd coming back would; those the limit leaves no room
+    // for wait in the queue.
+    std::vector<int> burst;
+    for (int i = 0; i < 8; ++i) {
+        burst.push_back(rawConnection(quint16(server.gamePort)));
+        ASSERT_GE(burst.back(), 0);
+    }
+    const QString exhausted = QStringLiteral("cannot accept game connections");
+    EXPECT_TRUE(server.waitForOutput(exhausted)) << qPrintable(server.banner);
+    for (const int fd : burst)
+        ::close(fd);
+    EXPECT_TRUE(server.waitForOutput(QStringLiteral("accepting game connections again")))
+        << qPrintable(server.banner);
+    EXPECT_TRUE(spinUntil([&] { return openDescriptors(pid) == atRest; }, 20000))
+        << openDescriptors(pid) << " descriptors open, " << atRest << " at rest";
+
+    ServerTestClient newcomer;
+    ASSERT_TRUE(newcomer.connectTo(quint16(server.gamePort)));
+    newcomer.send(ClientCode::RequestRoomsList);
+    EXPECT_EQ(newcomer.waitError(20000), QStringLiteral("Log on first"));
+    EXPECT_EQ(server.banner.count(exhausted), 1) << "one report for the whole episode";
 }

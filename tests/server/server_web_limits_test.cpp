@@ -1,11 +1,14 @@
 // Slow and greedy clients against the real web side: connections past the
 // per-address limit are closed at once, a request that trickles in is cut at
 // its deadline however often bytes arrive, and other clients are served
-// meanwhile.
+// meanwhile. A failure to accept does not end the web side either.
 #include "server_fixture.h"
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using namespace qor;
 using namespace qor::testkit;
@@ -77,7 +80,45 @@ QByteArray hostsListFrom(const QString &source, quint16 port)
     return reply;
 }
 
+// This process's socket listening on the port, or -1.
+int listeningSocket(quint16 port)
+{
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening &&
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0 &&
+            address.ss_family == AF_INET &&
+            ntohs(reinterpret_cast<const sockaddr_in *>(&address)->sin_port) == port)
+            return fd;
+    }
+    return -1;
+}
+
 } // namespace
+
+// Accepting can fail for good reasons of the moment (the system's table of
+// open files full, memory short); a listening socket shut down makes accept
+// fail the same way.
+TEST(ServerWebLimits, TheWebSideListensAgainAfterAcceptingFails)
+{
+    ServerFixture fx;
+    const quint16 port = fx.web->port();
+    const int fd = listeningSocket(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::shutdown(fd, SHUT_RDWR), 0);
+    QByteArray reply;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            reply = hostsListFrom(QStringLiteral("127.0.0.1"), port);
+            return reply.startsWith("HTTP/1.1 200");
+        },
+        20000))
+        << reply.constData();
+}
 
 TEST(ServerWebLimits, SlowClientsFromOneAddressDoNotStopTheWebSide)
 {
