@@ -425,6 +425,11 @@ TEST(ServerRobustness, ASlowReaderGetsEveryLineWholeAndInOrder)
 // closed connection gave its descriptor back.
 TEST(ServerRobustness, RunningOutOfDescriptorsOnlyDelaysNewcomers)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime in the server checks memory through a pipe of
+    // its own: with no descriptor left it reports valid objects as invalid.
+    GTEST_SKIP() << "a sanitized server cannot run out of descriptors cleanly";
+#endif
     RunningServer server;
     ASSERT_TRUE(server.start()) << qPrintable(server.banner);
     const qint64 pid = server.process.processId();
