@@ -249,6 +249,14 @@ void LogonService::logout(Session &session)
 {
     if (!session.loggedOn)
         return;
+    // The game knows a player by id, and a guest gets a new one at each
+    // logon: back under the same name within the window, a guest is the same
+    // player again, not a fresh voter for their own caption or a second one.
+    // A dropped member's seat, already held, stays as it is.
+    const qint64 now = m_context.nowMs();
+    if (session.isGuest() && !m_rejoin.find(session.name(), now))
+        m_rejoin.hold(session.name(),
+                      RejoinBook::Seat{-1, session.id(), now + m_context.options().limits.rejoinWindowMs}, now);
     m_rooms.leave(session, false);
     m_context.setOffline(session);
     session.rejoinRoomId = -1;

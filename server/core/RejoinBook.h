@@ -1,6 +1,7 @@
 // Where each dropped user sat, for the rejoin window: whoever logs on again
 // under the same name within it is put back into that room, and a guest gets
 // the same user id again, so the game knows their caption, vote and score.
+// A guest who logged off is kept too, with no room (-1), for their id.
 // Keyed by seatKey(name). Main thread only.
 #pragma once
 

@@ -229,3 +229,47 @@ TEST(ServerFairPlay, ADroppedGuestKeepsSeatScoreCaptionAndVote)
     EXPECT_EQ(back.VotedAuthor.Get(), list[his].author);
     EXPECT_EQ(game.gameScore(gusId), 1);
 }
+
+// A guest who logs off (or logs on again over the same line) and comes back
+// under the same name within the rejoin window is the same player to the
+// round: no vote for the own caption, no second vote, no second caption.
+TEST(ServerFairPlay, AGuestLoggingOffAndOnAgainIsTheSamePlayerToTheRound)
+{
+    const struct {
+        const char *way;
+        bool logoutFirst;
+    } ways[] = {{"logout, then logon", true}, {"a second logon on the line", false}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        ServerFixture fx;
+        ServerTestClient &gus = fx.user(QStringLiteral("gus"));
+        ServerTestClient &hal = fx.user(QStringLiteral("hal"));
+        const int32_t gusId = gus.userId();
+        ASSERT_TRUE(gus.join(kOpenRoom));
+        ASSERT_TRUE(hal.join(kOpenRoom));
+        const int32_t gameId = captionsIn(fx, {&gus, &hal});
+        QList<Caption> list = votingList(gus);
+        const int own = indexOfText(list, captionOf(gus));
+        const int his = indexOfText(list, captionOf(hal));
+        ASSERT_TRUE(vote(gus, kOpenRoom, gameId, his));
+
+        if (way.logoutFirst) {
+            gus.send(ClientCode::Logout);
+            ASSERT_TRUE(hal.waitChat([](const ChatLine &l) { return l.text == QStringLiteral("Leave: gus"); }));
+        }
+        ASSERT_TRUE(gus.logon(QStringLiteral("gus"))) << qPrintable(gus.lastError);
+        EXPECT_EQ(gus.userId(), gusId);
+        gus.drain();
+        ASSERT_TRUE(gus.join(kOpenRoom));
+        list = votingList(gus);
+        EXPECT_FALSE(vote(gus, kOpenRoom, gameId, own)) << "a vote for the own caption";
+        EXPECT_TRUE(vote(gus, kOpenRoom, gameId, his)); // the same vote again
+        fx.game(kOpenRoom).advance();
+        auto results = hal.waitFor(ServerCode::CaptionsResults);
+        ASSERT_TRUE(results.has_value());
+        const QList<Caption> counted = captionList(*results);
+        ASSERT_EQ(counted.size(), 2);
+        EXPECT_EQ(counted[indexOf(counted, QStringLiteral("hal"))].votes, 1) << "one vote for one player";
+        EXPECT_EQ(counted[indexOf(counted, QStringLiteral("gus"))].votes, 0);
+    }
+}
