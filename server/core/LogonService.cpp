@@ -29,7 +29,9 @@ QString nameRefusal(const QString &name)
     if (name.size() > 20)
         return QStringLiteral("A user name may have at most 20 characters");
     for (QChar c : name)
-        if (c.unicode() < 32 || c == QLatin1Char(',') || c == QLatin1Char('<') || c == QLatin1Char('>'))
+        // Controls and invisible format characters (a soft hyphen makes
+        // "ser-ver" look like "server") are not taken.
+        if (!c.isPrint() || c == QLatin1Char(',') || c == QLatin1Char('<') || c == QLatin1Char('>'))
             return QStringLiteral("The user name has characters that cannot be used");
     if (fromWire1252(toWire1252(name)) != name)
         return QStringLiteral("The user name has characters that cannot be used");

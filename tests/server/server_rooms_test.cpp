@@ -58,6 +58,13 @@ TEST(ServerLogon, Refusals)
         {QStringLiteral("server"), {}, 2, QStringLiteral("The name server is reserved")},
         {QStringLiteral("   "), {}, 2, QStringLiteral("A user name is needed")},
         {QStringLiteral("a,b"), {}, 2, QStringLiteral("The user name has characters that cannot be used")},
+        // Controls the line feed test misses, and an invisible soft hyphen
+        // that would pass for "server" or "admin".
+        {QStringLiteral("del\x7f"), {}, 2, QStringLiteral("The user name has characters that cannot be used")},
+        {QStringLiteral("c1\u0081x"), {}, 2, QStringLiteral("The user name has characters that cannot be used")},
+        {QStringLiteral("ser\u00adver"), {}, 2, QStringLiteral("The user name has characters that cannot be used")},
+        {QStringLiteral("ad\u00admin"), QStringLiteral("pw"), 1,
+         QStringLiteral("The user name has characters that cannot be used")},
         {QStringLiteral("newbie"), {}, 1, QStringLiteral("A new account needs a password")},
         {QStringLiteral("x"), {}, 9, QStringLiteral("Unknown account type")},
     };
