@@ -12,8 +12,13 @@ QString seatKey(const QString &name)
 
 void RejoinBook::hold(const QString &name, const Seat &seat, qint64 now)
 {
-    for (auto it = m_seats.begin(); it != m_seats.end();)
-        it = it->until < now ? m_seats.erase(it) : std::next(it);
+    // Swept when it has doubled since the last sweep: every logoff of a guest
+    // comes here, and a sweep on each would cost the whole book each time.
+    if (m_seats.size() >= m_sweepAt) {
+        for (auto it = m_seats.begin(); it != m_seats.end();)
+            it = it->until < now ? m_seats.erase(it) : std::next(it);
+        m_sweepAt = qMax<qsizetype>(kFirstSweep, 2 * m_seats.size());
+    }
     m_seats.insert(seatKey(name), seat);
 }
 

@@ -32,7 +32,9 @@ class RejoinBook
     std::optional<Seat> take(const QString &name, qint64 now);
 
   private:
+    static constexpr qsizetype kFirstSweep = 64;
     QHash<QString, Seat> m_seats;
+    qsizetype m_sweepAt = kFirstSweep;
 };
 
 } // namespace qor::server
