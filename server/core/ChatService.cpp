@@ -28,7 +28,12 @@ void ChatService::chat(Session &session, const TQorCommand &command)
         session.connection->protocolError(QStringLiteral("Malformed chat line"));
         return;
     }
-    const QString &text = data.Text;
+    // A line break would show the rest as a line of its own, maybe in another
+    // user's name; the standard client cannot type one. Controls go as blanks.
+    QString text = data.Text;
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
     if (text.size() > m_context.options().limits.maxChatText) {
         m_context.sendError(session, QStringLiteral("The line is too long (at most %1 characters)")
                                          .arg(m_context.options().limits.maxChatText));

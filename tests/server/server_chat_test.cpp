@@ -38,6 +38,30 @@ TEST(ServerChat, RoomLinesReachTheRoomOnlyWithTheSendersTrueName)
     EXPECT_EQ(outside.waitError(), QStringLiteral("You are not in that room"));
 }
 
+// A line break in a line would show the rest as a line of its own, in
+// another user's name: controls reach the others as blanks, in every kind.
+TEST(ServerChat, ControlCharactersCannotForgeASecondLine)
+{
+    ServerFixture fx;
+    ServerTestClient &mallory = fx.user(QStringLiteral("mallory"));
+    ServerTestClient &vic = fx.user(QStringLiteral("vic"));
+    ASSERT_TRUE(mallory.join(kOpenRoom));
+    ASSERT_TRUE(vic.join(kOpenRoom));
+    const QString forged = QStringLiteral("hi\r\n<ann> I cheat\n*** Leave:\x1b\x7f\u0081 x");
+    const QString shown = QStringLiteral("hi  <ann> I cheat *** Leave:    x");
+    for (uint8_t kind : {uint8_t(mkRoom), uint8_t(mkAction), uint8_t(mkPrivate)}) {
+        SCOPED_TRACE(int(kind));
+        mallory.chat(kind, kOpenRoom, forged, kind == mkPrivate ? QStringLiteral("vic") : QString());
+        auto line = vic.waitChat([&](const ChatLine &l) { return l.kind == kind; });
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->text, shown);
+    }
+    // Nothing but controls is nothing to say.
+    mallory.chat(mkRoom, kOpenRoom, QStringLiteral("\r\n\t"));
+    EXPECT_TRUE(vic.noneWithin(ServerCode::ChatMessage, 100,
+                               [](const ServerCommand &c) { return chatLine(c).kind == mkRoom; }));
+}
+
 // Lines from several talkers that arrive together leave the server in one
 // write per member and turn: every member gets every line whole, each
 // talker's in order, and all members in the same order.
