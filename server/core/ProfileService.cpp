@@ -101,11 +101,13 @@ LogonThrottle &ProfileService::throttle()
     return m_context.throttle();
 }
 
-void ProfileService::setPhoto(qint32 userId, const QString &address)
+bool ProfileService::setPhoto(qint32 userId, const QString &address)
 {
-    m_context.accounts().setPhoto(userId, address);
+    if (!m_context.accounts().setPhoto(userId, address))
+        return false;
     if (Session *s = m_context.findOnlineById(userId))
         s->account.photo = address;
+    return true;
 }
 
 } // namespace qor::server

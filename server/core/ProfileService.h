@@ -29,7 +29,8 @@ class ProfileService : public QObject
     // For the web side's photo upload (called on the main thread): the id
     // and password hash of a member who may upload, or -1 and nothing.
     qint32 uploadAccount(const QString &name, QByteArray &passwordHash);
-    void setPhoto(qint32 userId, const QString &address);
+    // Stores the photo's address; false when the database did not take it.
+    bool setPhoto(qint32 userId, const QString &address);
     // The upload's password checks count here too; any thread.
     LogonThrottle &throttle();
 

@@ -267,12 +267,14 @@ void WebServer::installRoutes()
 
         const QString address = base() + QStringLiteral("/qor/photos/") + file;
         const qint32 userId = id->first;
-        if (!onMainThread<bool>(&m_profiles, [profiles, userId, address] {
-                if (profiles)
-                    profiles->setPhoto(userId, address);
-                return true;
-            }))
+        const auto stored = onMainThread<bool>(
+            &m_profiles, [profiles, userId, address] { return profiles && profiles->setPhoto(userId, address); });
+        if (!stored)
             return fail(503, "the server is busy; try again");
+        if (!*stored) {
+            qWarning("cannot store the photo address of the user %d", userId);
+            return fail(507, "the photo could not be stored");
+        }
         res.set_content("OK", "text/plain");
     });
 }

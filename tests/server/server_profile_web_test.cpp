@@ -214,6 +214,29 @@ TEST(ServerWeb, APhotoThatCannotBeStoredIs507AndTheOldPhotoStays)
     EXPECT_EQ(photos.entryList(QDir::Files), QStringList{QStringLiteral("%1.jpg").arg(id)});
 }
 
+// The photo file fits, the database cannot take its address (a full disk):
+// the upload says so instead of OK, and the account keeps no address.
+TEST(ServerWeb, APhotoWhoseAddressCannotBeStoredIsNoSuccess)
+{
+    ServerFixture fx;
+    ServerTestClient &paula = fx.member(QStringLiteral("paula"), QStringLiteral("pw"));
+    QNetworkAccessManager net;
+    const QByteArray small = jpeg(40, 30);
+    ASSERT_LT(small.size(), 2048);
+    HttpResult result;
+    {
+        FileSizeLimit limit(2048); // the photo fits; no log page of the database does
+        result = upload(net, fx.web->base(), QStringLiteral("paula"), QStringLiteral("pw"), small);
+    }
+    EXPECT_EQ(result.status, 507);
+    EXPECT_EQ(result.body, QByteArray("the photo could not be stored"));
+    EXPECT_EQ(fx.accounts.findByName(QStringLiteral("paula"))->photo, QString());
+    paula.sendName(ClientCode::Whois, QStringLiteral("paula"));
+    auto who = paula.waitFor(ServerCode::WhoisReply);
+    ASSERT_TRUE(who);
+    EXPECT_EQ(who->as<TUserInfoRecord>().Photo.Get(), QString()) << "nor does the session";
+}
+
 TEST(ServerWeb, APhotoIsMeasuredBeforeItIsDecoded)
 {
     ServerFixture fx;
