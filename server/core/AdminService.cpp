@@ -146,9 +146,12 @@ void AdminService::ban(Session &session, const QString &name)
         m_context.sendError(session, QStringLiteral("Administrators cannot be banned"));
         return;
     }
-    if (account)
-        m_context.accounts().setBanned(name, true);
-    else if (target || remote)
+    if (account) {
+        if (!m_context.accounts().setBanned(name, true)) {
+            m_context.sendError(session, QStringLiteral("The ban of %1 could not be stored; try again").arg(name));
+            return;
+        }
+    } else if (target || remote)
         m_logon.banGuestName(name);
     else {
         m_context.sendError(session, QStringLiteral("User %1 not found").arg(name));

@@ -2,6 +2,7 @@
 // addresses, boot everybody and stop the server; members kick-ban from their
 // room; everybody else is refused.
 #include "server_fixture.h"
+#include "support/file_size_limit.h"
 
 using namespace qor;
 using namespace qor::testkit;
@@ -73,6 +74,25 @@ TEST(ServerAdmin, AdministratorKicksBansAndUnbans)
     admin.send(ClientCode::BootAll);
     EXPECT_TRUE(back.waitDisconnected());
     EXPECT_TRUE(admin.isConnected());
+}
+
+// A ban the database does not take (a full disk) is not reported as done,
+// and the member is still a member who may log on.
+TEST(ServerAdmin, ABanThatCannotBeStoredSaysSo)
+{
+    ServerFixture fx;
+    ServerTestClient &admin = fx.member(QStringLiteral("admin"), QStringLiteral("adminpw"));
+    ServerTestClient &spammer = fx.member(QStringLiteral("spammer"));
+    admin.drain();
+    {
+        FileSizeLimit limit(2048); // below any log page of the database
+        admin.sendName(ClientCode::Ban, QStringLiteral("spammer"));
+        EXPECT_EQ(admin.waitError(), QStringLiteral("The ban of spammer could not be stored; try again"));
+    }
+    EXPECT_FALSE(admin.waitChat([](const ChatLine &l) { return l.text.contains(QStringLiteral("banned")); },
+                                100));
+    EXPECT_FALSE(fx.accounts.findByName(QStringLiteral("spammer"))->banned);
+    EXPECT_TRUE(spammer.isConnected());
 }
 
 TEST(ServerAdmin, MemberKickBansFromTheRoomUntilTheyLeave)
