@@ -42,9 +42,19 @@ bool GameRound::enoughPlayers() const
 
 void GameRound::holdSeat(qint32 userId, qint64 until)
 {
+    // Only a player of the running game has a seat to keep: someone who only
+    // looked in could otherwise keep the room full by coming in and dropping
+    // under ever new guest names.
+    if (!m_players.contains(userId) && !m_votes.contains(userId))
+        return;
     const qint64 now = m_context.nowMs();
     m_heldSeats.removeIf([now](const auto &seat) { return seat.value() < now; });
     m_heldSeats.insert(userId, until);
+}
+
+bool GameRound::holdsSeat(qint32 userId) const
+{
+    return m_heldSeats.value(userId, -1) >= m_context.nowMs();
 }
 
 int GameRound::heldSeatCount() const

@@ -58,8 +58,9 @@ class GameRound
     // A user left: with too few players the game stops at the next phase.
     void userLeft(Session &session);
     // A dropped player's seat counts as taken until `until` (monotonic ms)
-    // or until they enter again.
+    // or until they enter again; only one who wrote or voted in this game has one.
     void holdSeat(qint32 userId, qint64 until);
+    bool holdsSeat(qint32 userId) const;
     int heldSeatCount() const;
 
     void sendCaption(Session &session, const TQorCommand &command);

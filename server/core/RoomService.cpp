@@ -19,7 +19,8 @@ void RoomService::roomsList(Session &session)
     if (session.rejoinRoomId > 0) {
         Room *room = m_rooms.find(session.rejoinRoomId);
         session.rejoinRoomId = -1;
-        if (room && m_rooms.refusal(session, *room, true).isEmpty())
+        const bool held = room && room->game() && room->game()->holdsSeat(session.id());
+        if (room && m_rooms.refusal(session, *room, held).isEmpty())
             m_rooms.enter(session, *room);
     }
 }

@@ -191,6 +191,28 @@ TEST(ServerRooms, FullRoomRefusesTheNextUser)
     EXPECT_EQ(three.waitError(), QStringLiteral("There is no such room"));
 }
 
+// A seat is held for a dropped player of the running game, not for someone
+// who only looked in: guests coming in and dropping cannot keep a room full.
+TEST(ServerRooms, OneWhoOnlyLookedInHoldsNoSeat)
+{
+    ServerFixture fx;
+    ServerTestClient &hal = fx.user(QStringLiteral("hal"));
+    ServerTestClient &peek = fx.user(QStringLiteral("peek"));
+    ASSERT_TRUE(hal.join(kTinyRoom));
+    ASSERT_TRUE(peek.join(kTinyRoom)); // the game starts: two is enough
+    peek.close();
+    ASSERT_TRUE(hal.waitChat([](const ChatLine &l) { return l.text == QStringLiteral("Leave: peek"); }));
+    ServerTestClient &ivy = fx.user(QStringLiteral("ivy"));
+    EXPECT_TRUE(ivy.join(kTinyRoom)) << qPrintable(ivy.waitError(100));
+
+    // Back within the window, the one who looked in finds the room full.
+    ServerTestClient &back = fx.user(QStringLiteral("peek"));
+    back.send(ClientCode::RequestRoomsList);
+    ASSERT_TRUE(back.waitFor(ServerCode::RoomsList));
+    EXPECT_FALSE(back.waitFor(ServerCode::UserJoinedRoom,
+                              [](const ServerCommand &c) { return c.header.ParamA == kTinyRoom; }, 200));
+}
+
 TEST(ServerRooms, AVeryFullLobbyListsWhatFitsOnePayload)
 {
     ServerFixture fx;
