@@ -21,6 +21,7 @@ qint32 GameRound::s_nextGameId = 1;
 namespace
 {
 constexpr int kMaxCaption = 300; // what the caption editor allows
+constexpr int kMaxCaptions = 256; // the vote index is one byte
 
 QString plural(int count, const char *one, const char *many)
 {
@@ -475,11 +476,12 @@ void GameRound::sendCaption(Session &session, const TQorCommand &command)
         m_context.sendError(session, QStringLiteral("You have sent a caption already; retract it first"));
         return;
     }
-    // Every caption of the round travels in one payload of at most 65535 bytes.
+    // Every caption of the round travels in one payload of at most 65535
+    // bytes, and a vote names its caption in one byte.
     qsizetype bytes = 8 + 46 + caption.size(); // a character is at most one byte on the wire
     for (const Caption &c : m_captions)
         bytes += 46 + c.text.size();
-    if (bytes > 65535) {
+    if (bytes > 65535 || m_captions.size() >= kMaxCaptions) {
         m_context.sendError(session, QStringLiteral("This round has all the captions it can take"));
         return;
     }

@@ -292,3 +292,29 @@ TEST(ServerGame, AGameWinnerWhoLeftIsStillNamedAndAGuestNeverRanksUp)
     EXPECT_EQ(w.GameWinnerName.Get(), QStringLiteral("gone"));
     EXPECT_EQ(w.RankUp, 0);
 }
+
+// The vote index is one byte: a round takes at most 256 captions, so every
+// caption on the list can be voted for (a 257th row would vote for the first).
+TEST(ServerGame, ARoundTakesNoMoreCaptionsThanAVoteCanName)
+{
+    ServerFixture fx([](ServerOptions &o) { o.limits.maxConnectionsPerAddress = 300; });
+    constexpr int32_t kHall = 9;
+    fx.rooms.append(RoomConfig{kHall, QStringLiteral("Hall"), QStringLiteral("for many"), 1000, 0, 0});
+    fx.makeServer();
+    QList<ServerTestClient *> players;
+    for (int i = 0; i < 257; ++i) {
+        ServerTestClient &c = fx.user(QStringLiteral("p%1").arg(i));
+        ASSERT_TRUE(c.join(kHall));
+        players.append(&c);
+    }
+    GameRound &game = fx.game(kHall);
+    game.advance();
+    const int32_t gameId = waitState(*players.front(), kHall, GamePhase::Picture).GameId;
+    for (int i = 0; i < 256; ++i) {
+        sendCaption(*players[i], kHall, gameId, QStringLiteral("caption %1").arg(i));
+        ASSERT_TRUE(players[i]->waitFor(ServerCode::CaptionAccepted)) << i;
+    }
+    sendCaption(*players.back(), kHall, gameId, QStringLiteral("one too many"));
+    EXPECT_EQ(players.back()->waitError(), QStringLiteral("This round has all the captions it can take"));
+    EXPECT_EQ(game.captionCount(), 256);
+}
