@@ -286,6 +286,12 @@ void CliSession::CheckEndReady()
 void CliSession::Finish()
 {
     if (!m_logoutQueued) {
+        // The server went away and the tick has not reported it yet: Logout
+        // would return at once, as if the session had ended well.
+        if (m_client.LoggedOn && !m_client.IsConnected()) {
+            Fail(m_client.DisconnectReason());
+            return;
+        }
         m_logoutQueued = true;
         try {
             m_client.Logout();

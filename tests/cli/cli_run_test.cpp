@@ -4,6 +4,8 @@
 #include "cli_fixture.h"
 #include "support/http_test_server.h"
 
+#include <QThread>
+
 using namespace qor;
 using namespace qor::test;
 
@@ -116,6 +118,25 @@ TEST_F(CliRun, LostConnectionExitsWithItsText)
     EXPECT_EQ(finish(), 1);
     EXPECT_TRUE(stderrText.contains("Connection reset by peer")) << stderrText.constData();
     EXPECT_TRUE(eventNames().contains("OnDisconnected"));
+}
+
+TEST_F(CliRun, AServerGoneWhenTheInputEndsFailsTheRun)
+{
+    // The input ends after the server closed the connection but before the
+    // tick reported it (a slow tick holds that report back): the end must not
+    // take the logout that never reached anybody for a good one.
+    QStringList arguments = serverArgs();
+    arguments << "--timings" << "tick=3000";
+    start(arguments, {}, true);
+    logOn();
+    // The tick that shows the logon is the last one with work: the next waits its full length.
+    ASSERT_TRUE(waitForOutput("\"OnLogon\""));
+    peer.close();
+    // Time for the reader to see the close; the input ends while the report waits.
+    QThread::msleep(300);
+    endInput();
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(stderrText.trimmed(), "Connection closed gracefully");
 }
 
 TEST_F(CliRun, AKickExitsWithTheServersReason)
