@@ -29,6 +29,14 @@ QStringList splitNames(const QString &value)
     return names;
 }
 
+// The key of one user's list. A key ends at its first "=", so a name's "="
+// is written as "<", which no user name holds: "a=b" keeps a key of its own
+// instead of being read back as "a" and added again at every save.
+QString listKey(const QString &prefix, QString userName)
+{
+    return prefix + userName.replace(QLatin1Char('='), QLatin1Char('<'));
+}
+
 QStringList readNameList(const QString &path, const QString &key)
 {
     IniFile ini(path);
@@ -75,7 +83,7 @@ void TQorClient::LoadIgnoreList()
         return;
     TUserProfile *profile = ActiveProfile();
     IgnoreList = readNameList(profile->StoreFolder + TUserProfile::kFileName,
-                              QStringLiteral("ignoredusers_") + UserInfo.GetName());
+                              listKey(QStringLiteral("ignoredusers_"), UserInfo.GetName()));
 }
 
 void TQorClient::SaveIgnoreList()
@@ -92,7 +100,7 @@ void TQorClient::SaveIgnoreList()
         LogError(QStringLiteral("Ignore list not saved: %1").arg(ini.errorString()));
         return;
     }
-    ini.writeString(kMainSection, QStringLiteral("ignoredusers_") + UserInfo.GetName(), IgnoreList.join(','));
+    ini.writeString(kMainSection, listKey(QStringLiteral("ignoredusers_"), UserInfo.GetName()), IgnoreList.join(','));
     // "qor.ini" may hold secrets: it stays readable by its owner only.
     if (!ini.save(TUserProfile::kFilePermissions))
         LogError(QStringLiteral("Ignore list not saved: %1").arg(ini.errorString()));
@@ -127,7 +135,7 @@ void TQorClient::LoadBuddies(const QString &userName)
     const QString name = userName.isEmpty() ? UserInfo.GetName() : userName;
     if (!ActiveProfile() || name == QLatin1String("none") || name.startsWith(QLatin1Char('<')))
         return;
-    BuddyList = readNameList(ActiveProfile()->StoreFolder + kBuddiesFile, QStringLiteral("buddies_") + name);
+    BuddyList = readNameList(ActiveProfile()->StoreFolder + kBuddiesFile, listKey(QStringLiteral("buddies_"), name));
 }
 
 void TQorClient::SaveBuddies()
@@ -139,7 +147,7 @@ void TQorClient::SaveBuddies()
         LogError(QStringLiteral("Buddy list not saved: %1").arg(ini.errorString()));
         return;
     }
-    ini.writeString(kMainSection, QStringLiteral("buddies_") + UserInfo.GetName(), BuddyList.join(','));
+    ini.writeString(kMainSection, listKey(QStringLiteral("buddies_"), UserInfo.GetName()), BuddyList.join(','));
     if (!ini.save())
         LogError(QStringLiteral("Buddy list not saved: %1").arg(ini.errorString()));
 }

@@ -64,6 +64,38 @@ TEST_F(SocialLists, BuddiesAreSavedAtEachChange)
     EXPECT_TRUE(client->BuddyList.isEmpty());
 }
 
+TEST_F(SocialLists, ANameWithAnEqualsSignKeepsItsListsApartFromOthers)
+{
+    // "a=b" and "a" are two users; an "=" in a key would end it early.
+    client->UserInfo.Info.Name = "a=b";
+    client->IgnoreList = {"bob"};
+    client->SaveIgnoreList();
+    client->AddBuddy("ann");
+    client->UserInfo.Info.Name = "a";
+    client->IgnoreList = {"cy"};
+    client->SaveIgnoreList();
+    client->BuddyList.clear();
+    client->AddBuddy("dee");
+
+    client->UserInfo.Info.Name = "a=b";
+    for (int run = 0; run < 2; ++run) { // a second logon reads what the first saved
+        client->LoadIgnoreList();
+        client->LoadBuddies();
+        EXPECT_EQ(client->IgnoreList, QStringList{"bob"});
+        EXPECT_EQ(client->BuddyList, QStringList{"ann"});
+        client->SaveIgnoreList();
+        client->SaveBuddies();
+    }
+    client->UserInfo.Info.Name = "a";
+    client->LoadIgnoreList();
+    client->LoadBuddies();
+    EXPECT_EQ(client->IgnoreList, QStringList{"cy"});
+    EXPECT_EQ(client->BuddyList, QStringList{"dee"});
+    // Saving again rewrites the key where it stands.
+    EXPECT_EQ(fileText("qor.ini").count("ignoredusers_"), 2) << fileText("qor.ini").toStdString();
+    EXPECT_EQ(fileText("buddies.ini").count("buddies_"), 2) << fileText("buddies.ini").toStdString();
+}
+
 TEST_F(SocialLists, MissingFilesGiveEmptyLists)
 {
     client->IgnoreList = {"stale"};
