@@ -6,6 +6,8 @@
 
 #include <QThread>
 
+#include <unistd.h>
+
 using namespace qor;
 using namespace qor::test;
 
@@ -118,6 +120,21 @@ TEST_F(CliRun, LostConnectionExitsWithItsText)
     EXPECT_EQ(finish(), 1);
     EXPECT_TRUE(stderrText.contains("Connection reset by peer")) << stderrText.constData();
     EXPECT_TRUE(eventNames().contains("OnDisconnected"));
+}
+
+TEST_F(CliRun, ClosedStandardStreamsAreAnEmptyInputAndNoOutput)
+{
+    // Started as `qor-cli ... <&- >&-`: the descriptors the program opens
+    // itself must not be taken for its input or output.
+    process.setChildProcessModifier([] {
+        ::close(STDIN_FILENO);
+        ::close(STDOUT_FILENO);
+    });
+    start(serverArgs(), {}, true);
+    logOn();
+    expectFrame(ClientCode::Logout);
+    EXPECT_EQ(finish(), 0) << stderrText.constData();
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(CliRun, AServerGoneWhenTheInputEndsFailsTheRun)
