@@ -4,6 +4,7 @@
 #include "cli_fixture.h"
 #include "support/http_test_server.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <unistd.h>
@@ -135,6 +136,24 @@ TEST_F(CliRun, ClosedStandardStreamsAreAnEmptyInputAndNoOutput)
     expectFrame(ClientCode::Logout);
     EXPECT_EQ(finish(), 0) << stderrText.constData();
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(CliRun, ALineTooLongToKeepIsSkippedAndTheNextLinesRun)
+{
+    // Two over-long lines: one arriving in pieces (held back until its end),
+    // one ending the input without a line end. Neither becomes a chat line.
+    const QByteArray endless(3 << 20, 'a');
+    QFile input(store.filePath("input.txt"));
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    input.write(endless + "\n:rooms\n" + endless);
+    input.close();
+    process.setStandardInputFile(input.fileName());
+    start(serverArgs(), {}, true);
+    logOn();
+    expectFrame(ClientCode::RequestRoomsList);
+    expectFrame(ClientCode::Logout);
+    EXPECT_EQ(finish(), 0) << stderrText.constData();
+    EXPECT_EQ(stderrText.count("qor-cli: a line longer than 1048576 bytes, skipped\n"), 2) << stderrText.constData();
 }
 
 TEST_F(CliRun, AServerGoneWhenTheInputEndsFailsTheRun)
