@@ -114,7 +114,8 @@ QString TQorClient::AddBuddy(const QString &name)
     if (BuddyList.contains(n))
         return QStringLiteral("User %1 is already in buddys list.").arg(n);
     BuddyList.append(n);
-    SaveBuddies();
+    if (const QString error = SaveBuddies(); !error.isEmpty())
+        return QStringLiteral("User %1 added to your buddys list for this session only: %2").arg(n, error);
     return QStringLiteral("User %1 successfully added to your buddys list.").arg(n);
 }
 
@@ -124,7 +125,8 @@ QString TQorClient::RemoveBuddy(const QString &name)
     if (!BuddyList.contains(n))
         return QStringLiteral("User %1 not found in your buddys list.").arg(n);
     BuddyList.removeAll(n);
-    SaveBuddies();
+    if (const QString error = SaveBuddies(); !error.isEmpty())
+        return QStringLiteral("User %1 removed from your buddys list for this session only: %2").arg(n, error);
     return QStringLiteral("User %1 removed from your buddys list.").arg(n);
 }
 
@@ -138,18 +140,19 @@ void TQorClient::LoadBuddies(const QString &userName)
     BuddyList = readNameList(ActiveProfile()->StoreFolder + kBuddiesFile, listKey(QStringLiteral("buddies_"), name));
 }
 
-void TQorClient::SaveBuddies()
+QString TQorClient::SaveBuddies()
 {
     if (!SocialListsApply() || UserInfo.AccountType == atGuest || UserInfo.AccountType == 4)
-        return;
+        return {};
     IniFile ini(ActiveProfile()->StoreFolder + kBuddiesFile);
-    if (!ini.load()) {
-        LogError(QStringLiteral("Buddy list not saved: %1").arg(ini.errorString()));
-        return;
+    if (ini.load()) {
+        ini.writeString(kMainSection, listKey(QStringLiteral("buddies_"), UserInfo.GetName()), BuddyList.join(','));
+        if (ini.save())
+            return {};
     }
-    ini.writeString(kMainSection, listKey(QStringLiteral("buddies_"), UserInfo.GetName()), BuddyList.join(','));
-    if (!ini.save())
-        LogError(QStringLiteral("Buddy list not saved: %1").arg(ini.errorString()));
+    const QString error = QStringLiteral("Buddy list not saved: %1").arg(ini.errorString());
+    LogError(error);
+    return error;
 }
 
 // --- History -------------------------------------------------------------------------

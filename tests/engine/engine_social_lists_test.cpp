@@ -4,6 +4,7 @@
 #include "support/engine_event_log.h"
 #include "support/profile_fakes.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -94,6 +95,20 @@ TEST_F(SocialLists, ANameWithAnEqualsSignKeepsItsListsApartFromOthers)
     // Saving again rewrites the key where it stands.
     EXPECT_EQ(fileText("qor.ini").count("ignoredusers_"), 2) << fileText("qor.ini").toStdString();
     EXPECT_EQ(fileText("buddies.ini").count("buddies_"), 2) << fileText("buddies.ini").toStdString();
+}
+
+TEST_F(SocialLists, ABuddyListThatCannotBeSavedIsNotReportedAsSaved)
+{
+    // A folder in the file's place: neither read nor written.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("buddies.ini"));
+    const QString added = client->AddBuddy("Ann");
+    EXPECT_TRUE(added.startsWith("User ann added to your buddys list for this session only: Buddy list not saved:"))
+        << added.toStdString();
+    EXPECT_EQ(client->BuddyList, QStringList{"ann"}) << "kept for the session";
+    const QString removed = client->RemoveBuddy("ann");
+    EXPECT_TRUE(removed.startsWith("User ann removed from your buddys list for this session only:"))
+        << removed.toStdString();
+    EXPECT_TRUE(client->ErrorLog().join('\n').contains("Buddy list not saved"));
 }
 
 TEST_F(SocialLists, MissingFilesGiveEmptyLists)
