@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 namespace qor::cli {
@@ -20,6 +21,9 @@ namespace {
 constexpr int kEndPollMs = 20;
 // After the logout, received commands still queued get this long to be dispatched.
 constexpr int kDrainMs = 2000;
+// Far above what a chat line can carry: a longer line is a mistake (a binary
+// file, an endless stream) and is skipped rather than held in memory whole.
+constexpr qsizetype kMaxLineBytes = 1 << 20;
 
 } // namespace
 
@@ -154,9 +158,21 @@ void CliSession::TakeLines(bool endOfInput)
     while ((newline = m_partial.indexOf('\n')) >= 0) {
         QByteArray line = m_partial.left(newline);
         m_partial.remove(0, newline + 1);
+        if (std::exchange(m_skippingLine, false))
+            continue; // the end of a line already refused
+        if (line.size() > kMaxLineBytes) {
+            ComplainLongLine();
+            continue;
+        }
         if (line.endsWith('\r'))
             line.chop(1);
         m_lines.push_back(QString::fromUtf8(line));
+    }
+    if (m_partial.size() > kMaxLineBytes || (m_skippingLine && !m_partial.isEmpty())) {
+        if (!m_skippingLine)
+            ComplainLongLine();
+        m_skippingLine = true;
+        m_partial.clear();
     }
     if (endOfInput) {
         if (!m_partial.isEmpty())
@@ -165,6 +181,11 @@ void CliSession::TakeLines(bool endOfInput)
         m_inputEnded = true;
     }
     ScheduleNext();
+}
+
+void CliSession::ComplainLongLine()
+{
+    Complain(QStringLiteral("a line longer than %1 bytes, skipped").arg(kMaxLineBytes));
 }
 
 // --- Lines -----------------------------------------------------------------------
@@ -286,6 +307,12 @@ void CliSession::CheckEndReady()
 void CliSession::Finish()
 {
     if (!m_logoutQueued) {
+        // The server went away and the tick has not reported it yet: Logout
+        // would return at once, as if the session had ended well.
+        if (m_client.LoggedOn && !m_client.IsConnected()) {
+            Fail(m_client.DisconnectReason());
+            return;
+        }
         m_logoutQueued = true;
         try {
             m_client.Logout();

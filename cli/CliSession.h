@@ -37,6 +37,7 @@ private:
     void StartReadingInput();
     void ReadInput();
     void TakeLines(bool endOfInput);
+    void ComplainLongLine();
     void ScheduleNext(int delayMs = 0);
     void RunNextLine();
     void Execute(const QString &line);
@@ -48,6 +49,7 @@ private:
     TQorClient &m_client;
     std::unique_ptr<QSocketNotifier> m_stdin;
     QByteArray m_partial;
+    bool m_skippingLine = false; // the rest of a line too long to keep
     std::deque<QString> m_lines;
     QStringList m_lost; // what the server never confirmed
     bool m_inputEnded = false;

@@ -11,12 +11,37 @@
 #include <QDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace qor;
 
+namespace {
+
+// Started with a standard stream closed (`<&-`), the next descriptor opened
+// (the event loop's wake-up, the game socket) would take its number: input
+// would be read from it and events written into it. /dev/null holds the place:
+// a closed input is an empty one.
+void HoldStandardStreams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    HoldStandardStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Qor"));
     QCoreApplication::setApplicationName(QStringLiteral("qor-cli"));

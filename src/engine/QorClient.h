@@ -194,7 +194,8 @@ public:
     bool IsBuddy(const QString &name) const;
     // The buddies of userName (the own user when empty).
     void LoadBuddies(const QString &userName = QString());
-    void SaveBuddies();
+    // Empty when saved (or nothing to save), else why not (also logged).
+    QString SaveBuddies();
 
     void AddHistory(const QString &line);
     QString HistoryPrevious();

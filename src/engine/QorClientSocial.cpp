@@ -29,6 +29,14 @@ QStringList splitNames(const QString &value)
     return names;
 }
 
+// The key of one user's list. A key ends at its first "=", so a name's "="
+// is written as "<", which no user name holds: "a=b" keeps a key of its own
+// instead of being read back as "a" and added again at every save.
+QString listKey(const QString &prefix, QString userName)
+{
+    return prefix + userName.replace(QLatin1Char('='), QLatin1Char('<'));
+}
+
 QStringList readNameList(const QString &path, const QString &key)
 {
     IniFile ini(path);
@@ -75,7 +83,7 @@ void TQorClient::LoadIgnoreList()
         return;
     TUserProfile *profile = ActiveProfile();
     IgnoreList = readNameList(profile->StoreFolder + TUserProfile::kFileName,
-                              QStringLiteral("ignoredusers_") + UserInfo.GetName());
+                              listKey(QStringLiteral("ignoredusers_"), UserInfo.GetName()));
 }
 
 void TQorClient::SaveIgnoreList()
@@ -92,7 +100,7 @@ void TQorClient::SaveIgnoreList()
         LogError(QStringLiteral("Ignore list not saved: %1").arg(ini.errorString()));
         return;
     }
-    ini.writeString(kMainSection, QStringLiteral("ignoredusers_") + UserInfo.GetName(), IgnoreList.join(','));
+    ini.writeString(kMainSection, listKey(QStringLiteral("ignoredusers_"), UserInfo.GetName()), IgnoreList.join(','));
     // "qor.ini" may hold secrets: it stays readable by its owner only.
     if (!ini.save(TUserProfile::kFilePermissions))
         LogError(QStringLiteral("Ignore list not saved: %1").arg(ini.errorString()));
@@ -106,7 +114,8 @@ QString TQorClient::AddBuddy(const QString &name)
     if (BuddyList.contains(n))
         return QStringLiteral("User %1 is already in buddys list.").arg(n);
     BuddyList.append(n);
-    SaveBuddies();
+    if (const QString error = SaveBuddies(); !error.isEmpty())
+        return QStringLiteral("User %1 added to your buddys list for this session only: %2").arg(n, error);
     return QStringLiteral("User %1 successfully added to your buddys list.").arg(n);
 }
 
@@ -116,7 +125,8 @@ QString TQorClient::RemoveBuddy(const QString &name)
     if (!BuddyList.contains(n))
         return QStringLiteral("User %1 not found in your buddys list.").arg(n);
     BuddyList.removeAll(n);
-    SaveBuddies();
+    if (const QString error = SaveBuddies(); !error.isEmpty())
+        return QStringLiteral("User %1 removed from your buddys list for this session only: %2").arg(n, error);
     return QStringLiteral("User %1 removed from your buddys list.").arg(n);
 }
 
@@ -127,21 +137,22 @@ void TQorClient::LoadBuddies(const QString &userName)
     const QString name = userName.isEmpty() ? UserInfo.GetName() : userName;
     if (!ActiveProfile() || name == QLatin1String("none") || name.startsWith(QLatin1Char('<')))
         return;
-    BuddyList = readNameList(ActiveProfile()->StoreFolder + kBuddiesFile, QStringLiteral("buddies_") + name);
+    BuddyList = readNameList(ActiveProfile()->StoreFolder + kBuddiesFile, listKey(QStringLiteral("buddies_"), name));
 }
 
-void TQorClient::SaveBuddies()
+QString TQorClient::SaveBuddies()
 {
     if (!SocialListsApply() || UserInfo.AccountType == atGuest || UserInfo.AccountType == 4)
-        return;
+        return {};
     IniFile ini(ActiveProfile()->StoreFolder + kBuddiesFile);
-    if (!ini.load()) {
-        LogError(QStringLiteral("Buddy list not saved: %1").arg(ini.errorString()));
-        return;
+    if (ini.load()) {
+        ini.writeString(kMainSection, listKey(QStringLiteral("buddies_"), UserInfo.GetName()), BuddyList.join(','));
+        if (ini.save())
+            return {};
     }
-    ini.writeString(kMainSection, QStringLiteral("buddies_") + UserInfo.GetName(), BuddyList.join(','));
-    if (!ini.save())
-        LogError(QStringLiteral("Buddy list not saved: %1").arg(ini.errorString()));
+    const QString error = QStringLiteral("Buddy list not saved: %1").arg(ini.errorString());
+    LogError(error);
+    return error;
 }
 
 // --- History -------------------------------------------------------------------------

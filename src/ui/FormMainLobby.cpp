@@ -171,10 +171,16 @@ void TFormMain::pmRoomsPopup()
 
 void TFormMain::aBackExecute()
 {
-    const TQorClientRoom *room = FClient->GetCurrentRoom();
+    const int32_t askedFor = FClient->CurrentRoomId();
     if (!ConfirmLeaveGame())
         return;
     FLeaveConfirmed = false; // the next game asks again
+    // The question runs the event loop: the room it was about may be gone by
+    // the answer (the line dropped, the server moved us), and with it the
+    // leave the answer asked for.
+    if (FClient->CurrentRoomId() != askedFor)
+        return;
+    const TQorClientRoom *room = FClient->GetCurrentRoom();
     if (!room) {
         FCloseToLogon = true;
         close();

@@ -4,6 +4,11 @@
 #include "cli_fixture.h"
 #include "support/http_test_server.h"
 
+#include <QFile>
+#include <QThread>
+
+#include <unistd.h>
+
 using namespace qor;
 using namespace qor::test;
 
@@ -116,6 +121,58 @@ TEST_F(CliRun, LostConnectionExitsWithItsText)
     EXPECT_EQ(finish(), 1);
     EXPECT_TRUE(stderrText.contains("Connection reset by peer")) << stderrText.constData();
     EXPECT_TRUE(eventNames().contains("OnDisconnected"));
+}
+
+TEST_F(CliRun, ClosedStandardStreamsAreAnEmptyInputAndNoOutput)
+{
+    // Started as `qor-cli ... <&- >&-`: the descriptors the program opens
+    // itself must not be taken for its input or output.
+    process.setChildProcessModifier([] {
+        ::close(STDIN_FILENO);
+        ::close(STDOUT_FILENO);
+    });
+    start(serverArgs(), {}, true);
+    logOn();
+    expectFrame(ClientCode::Logout);
+    EXPECT_EQ(finish(), 0) << stderrText.constData();
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(CliRun, ALineTooLongToKeepIsSkippedAndTheNextLinesRun)
+{
+    // Two over-long lines: one arriving in pieces (held back until its end),
+    // one ending the input without a line end. Neither becomes a chat line.
+    const QByteArray endless(3 << 20, 'a');
+    QFile input(store.filePath("input.txt"));
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    input.write(endless + "\n:rooms\n" + endless);
+    input.close();
+    process.setStandardInputFile(input.fileName());
+    start(serverArgs(), {}, true);
+    logOn();
+    expectFrame(ClientCode::RequestRoomsList);
+    expectFrame(ClientCode::Logout);
+    EXPECT_EQ(finish(), 0) << stderrText.constData();
+    EXPECT_EQ(stderrText.count("qor-cli: a line longer than 1048576 bytes, skipped\n"), 2) << stderrText.constData();
+}
+
+TEST_F(CliRun, AServerGoneWhenTheInputEndsFailsTheRun)
+{
+    // The input ends after the server closed the connection but before the
+    // tick reported it (a slow tick holds that report back): the end must not
+    // take the logout that never reached anybody for a good one.
+    QStringList arguments = serverArgs();
+    arguments << "--timings" << "tick=3000";
+    start(arguments, {}, true);
+    logOn();
+    // The tick that shows the logon is the last one with work: the next waits its full length.
+    ASSERT_TRUE(waitForOutput("\"OnLogon\""));
+    peer.close();
+    // Time for the reader to see the close; the input ends while the report waits.
+    QThread::msleep(300);
+    endInput();
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(stderrText.trimmed(), "Connection closed gracefully");
 }
 
 TEST_F(CliRun, AKickExitsWithTheServersReason)

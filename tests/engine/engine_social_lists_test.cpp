@@ -4,6 +4,7 @@
 #include "support/engine_event_log.h"
 #include "support/profile_fakes.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,52 @@ TEST_F(SocialLists, BuddiesAreSavedAtEachChange)
     EXPECT_EQ(client->BuddyList, QStringList{"bob"});
     client->LoadBuddies("nobody"); // no key: an empty list
     EXPECT_TRUE(client->BuddyList.isEmpty());
+}
+
+TEST_F(SocialLists, ANameWithAnEqualsSignKeepsItsListsApartFromOthers)
+{
+    // "a=b" and "a" are two users; an "=" in a key would end it early.
+    client->UserInfo.Info.Name = "a=b";
+    client->IgnoreList = {"bob"};
+    client->SaveIgnoreList();
+    client->AddBuddy("ann");
+    client->UserInfo.Info.Name = "a";
+    client->IgnoreList = {"cy"};
+    client->SaveIgnoreList();
+    client->BuddyList.clear();
+    client->AddBuddy("dee");
+
+    client->UserInfo.Info.Name = "a=b";
+    for (int run = 0; run < 2; ++run) { // a second logon reads what the first saved
+        client->LoadIgnoreList();
+        client->LoadBuddies();
+        EXPECT_EQ(client->IgnoreList, QStringList{"bob"});
+        EXPECT_EQ(client->BuddyList, QStringList{"ann"});
+        client->SaveIgnoreList();
+        client->SaveBuddies();
+    }
+    client->UserInfo.Info.Name = "a";
+    client->LoadIgnoreList();
+    client->LoadBuddies();
+    EXPECT_EQ(client->IgnoreList, QStringList{"cy"});
+    EXPECT_EQ(client->BuddyList, QStringList{"dee"});
+    // Saving again rewrites the key where it stands.
+    EXPECT_EQ(fileText("qor.ini").count("ignoredusers_"), 2) << fileText("qor.ini").toStdString();
+    EXPECT_EQ(fileText("buddies.ini").count("buddies_"), 2) << fileText("buddies.ini").toStdString();
+}
+
+TEST_F(SocialLists, ABuddyListThatCannotBeSavedIsNotReportedAsSaved)
+{
+    // A folder in the file's place: neither read nor written.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("buddies.ini"));
+    const QString added = client->AddBuddy("Ann");
+    EXPECT_TRUE(added.startsWith("User ann added to your buddys list for this session only: Buddy list not saved:"))
+        << added.toStdString();
+    EXPECT_EQ(client->BuddyList, QStringList{"ann"}) << "kept for the session";
+    const QString removed = client->RemoveBuddy("ann");
+    EXPECT_TRUE(removed.startsWith("User ann removed from your buddys list for this session only:"))
+        << removed.toStdString();
+    EXPECT_TRUE(client->ErrorLog().join('\n').contains("Buddy list not saved"));
 }
 
 TEST_F(SocialLists, MissingFilesGiveEmptyLists)

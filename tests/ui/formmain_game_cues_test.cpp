@@ -259,6 +259,42 @@ TEST_F(FormMainGameCues, BackAndQuitDuringAGameAskOnceOutsideAGameNot)
     EXPECT_FALSE(form->isVisible());
 }
 
+// While "Leave the game in progress?" is open the room it is about can go:
+// the answer must neither touch the room that was nor leave the one we are in.
+TEST_F(FormMainGameCues, BackAnsweredAfterTheServerMovedUsToTheLobbyLeavesNothing)
+{
+    serve(roomsList({{roomRecord(0, "Lobby"), gameRecord(gsIdle, 1)},
+                     {roomRecord(5, "Garden"), gameRecord(gsPicture, 3)}}));
+    serve(gameState(5, roundRecord(gsPicture, 0, 60000)));
+    TFormMain::DefaultConfirm = [this](const QString &question) {
+        questions << question;
+        serve({serverFrame(ServerCode::UserLeftRoom, {}, 5, kOwnId),
+               serverFrame(ServerCode::UserJoinedRoom, {}, 0, kOwnId)});
+        return true;
+    };
+    form->aBack->trigger();
+    EXPECT_EQ(questions, QStringList{"Leave the game in progress?"});
+    ASSERT_TRUE(client.CurrentRoom);
+    EXPECT_EQ(client.CurrentRoomId(), 0);
+    EXPECT_EQ(countSent(sentCommands(), ClientCode::LeaveRoom), 0) << "no leave for a room already left";
+    EXPECT_FALSE(form->CloseToLogon()) << "Back in the lobby logs off; this Yes was about the game";
+}
+
+TEST_F(FormMainGameCues, BackAnsweredAfterTheConnectionDroppedClosesTowardsTheLogon)
+{
+    serve(gameState(5, roundRecord(gsPicture, 0, 60000)));
+    TFormMain::DefaultConfirm = [this](const QString &question) {
+        questions << question;
+        peer.close();
+        EXPECT_TRUE(waitUntil([&] { return !client.CurrentRoom; }));
+        return true;
+    };
+    form->aBack->trigger();
+    EXPECT_EQ(questions, QStringList{"Leave the game in progress?"});
+    EXPECT_TRUE(form->CloseToLogon());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(FormMainGameCues, OutsideAGameBackAsksNothing)
 {
     serve(gameState(5, gameRecord(gsIdle, 1)));
